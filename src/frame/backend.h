@@ -1,0 +1,111 @@
+// The narrow interface between the form model (Host) and a native backend.
+//
+// A backend performs native effects only: it creates, places, shows and destroys what the
+// host tells it to, runs the message loop and the timers, and reports native events back
+// up through the host's Input* functions. Every rule of the property model lives in Host.
+#pragma once
+
+#include <string>
+
+#include "frame/form.h"
+#include "frame/ids.h"
+#include "version/text.h"
+
+namespace musicbox {
+
+class Host;
+
+struct Rect {
+    int left = 0, top = 0, width = 0, height = 0;
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+struct ScreenSize {
+    int width = 0, height = 0;
+};
+
+// Raw bytes, as the HTTP client returns them; may hold NUL bytes.
+using Bytes = std::string;
+
+// The sizing edges, numbered as the window messages number them (1 to 8).
+enum class ResizeEdge : int {
+    Left = 1,
+    Right,
+    Top,
+    TopLeft,
+    TopRight,
+    Bottom,
+    BottomLeft,
+    BottomRight,
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // The host that native events are reported to; called once by the host's constructor.
+    virtual void Attach(Host& host) = 0;
+
+    // The primary screen, and the part of it not covered by the taskbar or docks (the
+    // whole screen when there is none).
+    virtual ScreenSize PrimaryScreen() = 0;
+    virtual Rect WorkArea() = 0;
+
+    // The window: created hidden and frameless at `placement`.
+    virtual void CreateWindow(const Rect& placement) = 0;
+    virtual void DestroyWindow() = 0;
+    virtual void PlaceWindow(const Rect& placement) = 0;
+    // Shows the window (activated, in its current state) or hides it with its taskbar button.
+    virtual void ShowWindow(bool visible) = 0;
+    virtual void SetWindowTitle(const Text& title) = 0;
+    virtual void RestoreWindow() = 0;  // from minimised or maximised, and activates it
+    virtual void MinimizeWindow() = 0;
+
+    // Controls. `address` is the full page address of a web-browser pane, else empty; a
+    // pane starts loading it as soon as it is created, hidden or not.
+    virtual void CreateControl(const FormControl& row, const std::string& address) = 0;
+    virtual void DestroyControl(ControlId id) = 0;
+    virtual void PlaceControl(ControlId id, const Rect& placement) = 0;
+    virtual void ShowControl(ControlId id, bool visible) = 0;
+    virtual void SetControlCaption(ControlId id, const Text& caption) = 0;
+    virtual void RepaintControl(ControlId id) = 0;
+
+    // Timers fire only from the message loop, through Host::InputTimer.
+    virtual void StartTimer(ControlId timer, int periodMilliseconds) = 0;
+    virtual void StopTimer(ControlId timer) = 0;
+
+    // The message loop. QueueWindowDestruction asks the loop to call
+    // Host::InputQueuedDestruction once the running handler has returned.
+    virtual void RunLoop() = 0;
+    virtual void QuitLoop() = 0;
+    virtual void QueueWindowDestruction() = 0;
+
+    // The window manager's interactive move and sizing, started from the press that the
+    // backend has just delivered; size changes come back through InputWindowGeometry.
+    virtual void BeginInteractiveMove() = 0;
+    virtual void BeginInteractiveResize(ResizeEdge edge) = 0;
+
+    // A modal Yes/No box; returns 5 for Yes and 6 for No.
+    virtual int ShowYesNoBox(const Text& text, const Text& title) = 0;
+
+    // The notification-area icon. SetTrayIcon adds it or replaces its picture and tip and
+    // returns false when no icon could be made from the bytes (then nothing changed).
+    virtual bool SetTrayIcon(const Bytes& iconFile, const Text& tip) = 0;
+    virtual void RemoveTrayIcon() = 0;
+    // Pops the tray menu up at the pointer plus (3, 3); a choice comes back through
+    // Host::InputMenuChosen.
+    virtual void PopupTrayMenu() = 0;
+
+    // Hands a URL to the desktop's default handler for it; false when that failed.
+    virtual bool OpenUri(const std::string& url) = 0;
+    // Opens the URL with the default application for HTML documents; false on failure.
+    virtual bool OpenWithHtmlHandler(const std::string& url) = 0;
+
+    // One blocking GET; see the HTTP client for what it sends and returns.
+    virtual Bytes HttpReadFile(const std::string& url) = 0;
+
+    // Called for every event raised to the program, dropped or not bound ones excluded.
+    virtual void TraceEvent(ControlId /*control*/, EventId /*event*/) {}
+};
+
+}  // namespace musicbox

@@ -1,0 +1,66 @@
+// The main window's form as data: the window, its 26 controls in stacking order (top
+// first) with their places, sizes, visibility, cursors and kind settings, and the tray
+// menu with its items. The form never changes at run time.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "frame/ids.h"
+
+namespace musicbox {
+
+struct Colour {
+    std::uint8_t red = 0, green = 0, blue = 0;
+    friend bool operator==(const Colour&, const Colour&) = default;
+};
+
+inline constexpr Colour Black{0, 0, 0};
+inline constexpr Colour White{255, 255, 255};
+inline constexpr Colour LabelGrey{236, 236, 236};
+inline constexpr Colour ButtonFace{240, 240, 240};  // this desktop's button-face colour
+
+enum class ButtonImageSet : std::uint8_t { None, Maximize, Close, Minimize, Restore };
+
+struct FormControl {
+    ControlId id;
+    const char* formName;  // GBK
+    ControlKind kind;
+    int left, top, width, height;
+    bool visible;
+    CursorKind cursor;
+    // Kind settings; unused fields stay empty.
+    const char* caption = "";  // labels and hyperlink boxes (GBK)
+    const char* path = "";     // hyperlink boxes: URL path; web-browser panes: address path
+    Colour textColour = Black;
+    Colour backgroundColour = Black;
+    Colour visitedColour = Black;  // hyperlink boxes
+    Colour hoverColour = Black;    // hyperlink boxes
+    ButtonImageSet images = ButtonImageSet::None;
+    bool hasTransparentColour = false;
+    Colour transparentColour = Black;
+};
+
+struct MenuItem {
+    ControlId id;
+    const char* text;  // GBK
+    const char* path;  // the page it opens; empty for the exit item
+};
+
+inline constexpr int FormWindowWidth = 684;
+inline constexpr int FormWindowHeight = 480;
+inline constexpr int BrowserFontSize = 2;  // the middle of five steps, 0 to 4
+
+// "右键菜单"
+inline constexpr char TrayMenuCaption[] = "\xD3\xD2\xBC\xFC\xB2\xCB\xB5\xA5";
+
+std::span<const FormControl, FormControlCount> FormControls();
+std::span<const MenuItem, 6> TrayMenuItems();
+
+// The row of a control placed on the window. Asserts on the window, menu and items.
+const FormControl& FormRow(ControlId id);
+
+bool IsFormControl(ControlId id);
+
+}  // namespace musicbox

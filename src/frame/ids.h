@@ -1,0 +1,108 @@
+// Names of the window, its controls, the tray menu, their properties and events.
+#pragma once
+
+#include <cstdint>
+
+namespace musicbox {
+
+// The window, its 26 controls in stacking order (top first), the tray menu and its items.
+enum class ControlId : std::uint8_t {
+    MainWindow,
+    HomeLink,
+    MusicDownloadLink,
+    BuyDiscLink,
+    MaximizeButton,
+    CloseButton,
+    MinimizeButton,
+    RestoreButton,
+    GripTopRight,
+    GripTopLeft,
+    EdgeTop,
+    TitleStrip,
+    PlayerVersionLabel,
+    LatestVersionLabel,
+    CurrentVersionLabel,
+    RevealTimer,
+    SwitchTimer,
+    TitleStripAlt,
+    HeaderRule,
+    GripBottomLeft,
+    GripBottomRight,
+    EdgeBottom,
+    EdgeRight,
+    EdgeLeft,
+    MainBrowser,
+    CoverPanel,
+    WelcomeBrowser,
+    TrayMenu,
+    DownloadLatestItem,
+    CdShopItem,
+    MovieSiteItem,
+    RegionalSiteItem,
+    MusicSiteItem,
+    ExitItem,
+};
+
+inline constexpr int ControlCount = static_cast<int>(ControlId::ExitItem) + 1;
+inline constexpr int FormControlCount = 26;  // the controls placed on the window
+
+inline constexpr int Index(ControlId id) { return static_cast<int>(id); }
+
+enum class PropertyId : int {
+    Left = 0,
+    Top = 1,
+    Width = 2,
+    Height = 3,
+    Tag = 4,
+    Visible = 5,
+    Disabled = 6,
+    MousePointer = 7,
+    Caption = 8,      // the window, labels, transparent labels, hyperlink boxes
+    TimerPeriod = 8,  // timers, in milliseconds; 0 is stopped
+    WindowState = 18,
+};
+
+// The events the program can bind, with the framework's numbers per kind.
+enum class EventId : int {
+    OnCreated,
+    OnCloseRequest,
+    OnWillBeDestroyed,
+    OnMoved,
+    OnSizeChanged,
+    OnTrayEvent,
+    OnLeftButtonDown,
+    OnDoubleClick,
+    OnClick,
+    OnTimer,
+    OnLabelMessage,
+    OnBeforeNavigate,
+    OnMenuSelected,
+};
+
+enum class ControlKind : std::uint8_t {
+    Window,
+    PictureButton,
+    TransparentLabel,
+    Label,
+    HyperlinkBox,
+    PictureBox,
+    Timer,
+    WebBrowserPane,
+    Menu,
+    MenuItem,
+};
+
+enum class CursorKind : std::uint8_t {
+    Arrow,
+    Hand,
+    SizeNorthEastSouthWest,
+    SizeNorthWestSouthEast,
+    SizeNorthSouth,
+    SizeWestEast,
+    Browser,  // the web-browser pane's own
+    None,     // timers and menu entries have no place on screen
+};
+
+const char* CodeName(ControlId id);
+
+}  // namespace musicbox

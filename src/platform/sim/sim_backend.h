@@ -1,0 +1,159 @@
+// The simulated backend: the whole program without a display, deterministic.
+//
+// A virtual clock that only the message loop and scripted delays move; timers that fire
+// only from the loop, a single pending firing however many periods passed; a settable
+// screen and taskbar; scripted message-box answers, menu choices and interactive drags;
+// user actions scheduled at virtual times; canned HTTP replies; and a record of every
+// native effect, in order, with the virtual time it happened at.
+//
+// Its window manager behaves as X11's does for this program: minimising keeps the
+// window's size, and a window shown while minimised stays minimised.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "frame/backend.h"
+
+namespace musicbox {
+
+class SimBackend final : public Backend {
+public:
+    struct Effect {
+        long time;
+        std::string what;
+    };
+    using HttpClient = std::function<Bytes(const std::string& url)>;
+
+    SimBackend();
+
+    // --- Setting the scene ------------------------------------------------------------
+    void SetScreen(int width, int height);
+    // A taskbar along one edge of the primary screen, or none.
+    void SetTaskbar(std::optional<Rect> taskbar);
+    void SetHttpReply(Bytes body, long durationMilliseconds = 0);
+    // A real client instead of the canned reply; its real duration moves the clock.
+    void SetHttpClient(HttpClient client);
+    void QueueMessageBoxAnswer(int answer, long openMilliseconds = 0);
+    void QueueMenuChoice(std::optional<ControlId> item, long openMilliseconds = 0);
+    // The window rectangles that the user's next interactive move or sizing goes through.
+    void QueueUserDrag(std::vector<Rect> steps);
+    void SetPointer(int x, int y);
+    void SetOpenResults(bool defaultHandler, bool htmlHandler);
+
+    // Schedules a user action (or a check) at a virtual time, run by the message loop.
+    void At(long time, std::function<void()> action);
+
+    // --- The user's actions; call them from At() while the loop runs -------------------
+    void Press(ControlId control);        // left button down
+    void DoubleClick(ControlId control);  // a press, then the double click
+    void Click(ControlId button);         // press and release over a picture button
+    void PointerInside(ControlId control, bool inside);
+    void TrayAction(int code);
+    void RequestClose();  // the window manager's close, such as Alt+F4
+
+    // --- What happened -----------------------------------------------------------------
+    long Now() const { return now_; }
+    const std::vector<Effect>& Effects() const { return effects_; }
+    std::vector<std::string> EffectsStartingWith(std::string_view prefix) const;
+    // The time of the first effect that is exactly `what`, if any.
+    std::optional<long> TimeOf(std::string_view what) const;
+    long Count(std::string_view what) const;
+    bool WindowCreated() const { return windowCreated_; }
+    bool WindowShown() const { return windowShown_; }
+    bool WindowMinimized() const { return minimized_; }
+    Rect WindowPlacement() const { return windowPlacement_; }
+    bool ControlShown(ControlId id) const;
+    bool ControlAlive(ControlId id) const;
+    bool TrayIconShown() const { return trayIcon_; }
+    const Text& TrayTip() const { return trayTip_; }
+    bool LoopRunning() const { return running_; }
+    Host& host() { return *host_; }
+
+    // --- Backend ---------------------------------------------------------------------------
+    void Attach(Host& host) override { host_ = &host; }
+    ScreenSize PrimaryScreen() override { return screen_; }
+    Rect WorkArea() override;
+    void CreateWindow(const Rect& placement) override;
+    void DestroyWindow() override;
+    void PlaceWindow(const Rect& placement) override;
+    void ShowWindow(bool visible) override;
+    void SetWindowTitle(const Text& title) override;
+    void RestoreWindow() override;
+    void MinimizeWindow() override;
+    void CreateControl(const FormControl& row, const std::string& address) override;
+    void DestroyControl(ControlId id) override;
+    void PlaceControl(ControlId id, const Rect& placement) override;
+    void ShowControl(ControlId id, bool visible) override;
+    void SetControlCaption(ControlId id, const Text& caption) override;
+    void RepaintControl(ControlId id) override;
+    void StartTimer(ControlId timer, int periodMilliseconds) override;
+    void StopTimer(ControlId timer) override;
+    void RunLoop() override;
+    void QuitLoop() override;
+    void QueueWindowDestruction() override { destructionPending_ = true; }
+    void BeginInteractiveMove() override;
+    void BeginInteractiveResize(ResizeEdge edge) override;
+    int ShowYesNoBox(const Text& text, const Text& title) override;
+    bool SetTrayIcon(const Bytes& iconFile, const Text& tip) override;
+    void RemoveTrayIcon() override;
+    void PopupTrayMenu() override;
+    bool OpenUri(const std::string& url) override;
+    bool OpenWithHtmlHandler(const std::string& url) override;
+    Bytes HttpReadFile(const std::string& url) override;
+    void TraceEvent(ControlId control, EventId event) override;
+
+private:
+    struct Timer {
+        int period = 0;
+        long due = 0;
+    };
+    struct Scripted {
+        int answer;
+        long openFor;
+    };
+    struct MenuChoice {
+        std::optional<ControlId> item;
+        long openFor;
+    };
+
+    static constexpr long Forever = -1;
+    // Delivers what falls due until `until` (or, with Forever, until nothing is left to do
+    // or the loop is told to quit).
+    void Pump(long until);
+    void Record(std::string what);
+    void RunUserDrag();
+
+    Host* host_ = nullptr;
+    long now_ = 0;
+    std::vector<Effect> effects_;
+    ScreenSize screen_{1024, 768};
+    std::optional<Rect> taskbar_;
+    Bytes httpReply_;
+    long httpDuration_ = 0;
+    HttpClient httpClient_;
+    std::vector<Scripted> answers_;
+    std::vector<MenuChoice> menuChoices_;
+    std::vector<std::vector<Rect>> drags_;
+    int pointerX_ = 600, pointerY_ = 700;
+    bool openSucceeds_ = true, htmlHandlerSucceeds_ = true;
+    std::multimap<long, std::function<void()>> actions_;
+    std::map<ControlId, Timer> timers_;
+    std::map<ControlId, bool> shown_;
+    std::map<ControlId, bool> alive_;
+    std::optional<ControlId> postedMenuChoice_;
+    bool destructionPending_ = false;
+    bool running_ = false;
+    bool windowCreated_ = false;
+    bool windowShown_ = false;
+    bool minimized_ = false;
+    Rect windowPlacement_;
+    bool trayIcon_ = false;
+    Text trayTip_;
+};
+
+}  // namespace musicbox

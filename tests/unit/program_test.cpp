@@ -1,0 +1,390 @@
+// The whole program on the simulated host: start-up, splash, layout, frame, tray, exit.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/program.h"
+#include "frame/frame_commands.h"
+#include "frame/texts.h"
+#include "platform/sim/sim_backend.h"
+#include "version/latest_version.h"
+
+namespace musicbox {
+namespace {
+
+using enum ControlId;
+using enum PropertyId;
+
+class ProgramTest : public ::testing::Test {
+protected:
+    int Run() { return RunProgram(sim, "vendor.test"); }
+    Host& host() { return sim.host(); }
+    std::size_t Position(std::string_view what) {
+        const auto& effects = sim.Effects();
+        const auto found = std::find_if(effects.begin(), effects.end(),
+                                        [&](const auto& e) { return e.what == what; });
+        EXPECT_NE(found, effects.end()) << what;
+        return static_cast<std::size_t>(found - effects.begin());
+    }
+    void CloseAt(long time) {
+        sim.At(time, [this] { sim.RequestClose(); });
+    }
+
+    SimBackend sim;
+};
+
+std::string Page(const std::string& between) {
+    return "<p>" + std::string(147, '^') + "</p><p>" + between + "</p><p>" + std::string(147, '^') + "</p>";
+}
+
+TEST_F(ProgramTest, StartUpRunsInOrderWhileTheWindowIsHidden) {
+    sim.SetHttpReply(Page("V4.3"));
+    sim.At(0, [&] {
+        EXPECT_EQ(host().GetText(MainWindow, Caption).bytes(), ProductTitle);
+        const auto style = static_cast<std::uint32_t>(
+            host().GetWindowLong(host().WindowHandle(MainWindow), win32::GWL_STYLE));
+        EXPECT_NE(style & win32::WS_SYSMENU, 0u);
+        EXPECT_EQ(host().GetText(CurrentVersionLabel, Caption).bytes(), "V 4.2");
+        EXPECT_EQ(host().GetText(LatestVersionLabel, Caption).bytes(), "V4.3");
+        EXPECT_EQ(PageText.bytes(), Page("V4.3"));
+    });
+    CloseAt(7000);
+    EXPECT_EQ(Run(), 0);
+
+    const std::size_t created = Position("event MainWindow OnCreated");
+    EXPECT_LT(Position("start RevealTimer 300"), Position("start SwitchTimer 6000"));
+    EXPECT_LT(Position("start SwitchTimer 6000"), Position(std::string("title ") + ProductTitle));
+    EXPECT_LT(Position(std::string("tray add ") + ProductTitle), Position("http GET http://vendor.test/"));
+    EXPECT_LT(created, Position("start RevealTimer 300"));
+    const std::size_t loop = Position("loop starts");
+    EXPECT_LT(Position("http GET http://vendor.test/"), loop);
+    EXPECT_LT(loop, Position("show MainWindow"));
+    // One layout between OnCreated and the loop, none before OnCreated.
+    long layouts = 0;
+    for (std::size_t i = 0; i < loop; ++i) layouts += sim.Effects()[i].what == "event MainWindow OnSizeChanged";
+    EXPECT_EQ(layouts, 1);
+    EXPECT_GT(Position("event MainWindow OnSizeChanged"), created);
+    EXPECT_EQ(sim.Count("tray remove"), 1);
+    EXPECT_EQ(PageText.bytes(), "");  // released on the way out
+}
+
+TEST_F(ProgramTest, SplashFollowsTheTimersWhateverTheFetchTakes) {
+    struct Case {
+        long fetch, revealAt, switchAt;
+    };
+    for (const Case& c : {Case{100, 300, 6000}, Case{2000, 2000, 6000}, Case{8000, 8000, 8000}}) {
+        SimBackend run;
+        run.SetHttpReply("", c.fetch);
+        run.At(20000, [&] {
+            EXPECT_TRUE(run.WindowShown());
+            EXPECT_TRUE(run.ControlShown(MainBrowser));
+            EXPECT_FALSE(run.ControlAlive(WelcomeBrowser));
+            run.RequestClose();
+        });
+        EXPECT_EQ(RunProgram(run, "vendor.test"), 0);
+        EXPECT_EQ(run.TimeOf("show MainWindow"), c.revealAt) << c.fetch;
+        EXPECT_EQ(run.TimeOf("show WelcomeBrowser"), c.revealAt) << c.fetch;
+        EXPECT_EQ(run.TimeOf("show MainBrowser"), c.switchAt) << c.fetch;
+        EXPECT_EQ(run.TimeOf("destroy WelcomeBrowser"), c.switchAt) << c.fetch;
+        EXPECT_EQ(run.Count("event RevealTimer OnTimer"), 1) << c.fetch;
+        EXPECT_EQ(run.Count("event SwitchTimer OnTimer"), 1) << c.fetch;
+    }
+}
+
+struct Expected {
+    ControlId control;
+    Rect rect;
+};
+
+void ExpectLayout(Host& host, int width, int height, std::initializer_list<Expected> expected) {
+    EXPECT_EQ(host.GetInteger(MainWindow, Width), width);
+    EXPECT_EQ(host.GetInteger(MainWindow, Height), height);
+    for (const Expected& e : expected) {
+        EXPECT_EQ(host.Placement(e.control), e.rect) << CodeName(e.control) << " at " << width << "x" << height;
+    }
+}
+
+TEST_F(ProgramTest, LayoutAtTheFormSize) {
+    sim.At(0, [&] {
+        ExpectLayout(host(), 684, 480,
+                     {{GripTopLeft, {0, 0, 5, 25}},        {GripTopRight, {679, 0, 5, 25}},
+                      {GripBottomLeft, {0, 465, 3, 15}},   {GripBottomRight, {681, 465, 3, 15}},
+                      {EdgeTop, {0, 0, 684, 4}},           {EdgeBottom, {3, 476, 678, 4}},
+                      {EdgeRight, {680, 25, 4, 440}},      {EdgeLeft, {0, 25, 3, 440}},
+                      {TitleStrip, {0, 4, 684, 25}},       {TitleStripAlt, {0, 4, 684, 23}},
+                      {CloseButton, {658, 4, 23, 23}},     {MinimizeButton, {612, 4, 23, 23}},
+                      {MaximizeButton, {635, 4, 23, 23}},  {RestoreButton, {635, 4, 23, 23}},
+                      {CurrentVersionLabel, {90, 5, 40, 16}}, {PlayerVersionLabel, {20, 5, 66, 16}},
+                      {CoverPanel, {0, 0, 684, 48}},       {HeaderRule, {0, 25, 684, 2}},
+                      {MainBrowser, {-2, 25, 705, 457}},   {WelcomeBrowser, {-2, 25, 705, 457}},
+                      {HomeLink, {20, 5, 62, 17}},         {LatestVersionLabel, {56, 232, 56, 32}}});
+        sim.RequestClose();
+    });
+    Run();
+}
+
+TEST_F(ProgramTest, DraggingBelowTheMinimumEndsAt200By150) {
+    sim.QueueUserDrag({{170, 144, 400, 300}, {170, 144, 120, 90}});
+    sim.QueueUserDrag({{300, 144, 150, 480}});  // the left edge dragged to the right
+    sim.At(7000, [&] { sim.Press(GripBottomRight); });
+    sim.At(7100, [&] {
+        ExpectLayout(host(), 200, 150,
+                     {{CloseButton, {174, 4, 23, 23}},     {MaximizeButton, {151, 4, 23, 23}},
+                      {RestoreButton, {151, 4, 23, 23}},   {MinimizeButton, {128, 4, 23, 23}},
+                      {EdgeBottom, {3, 146, 194, 4}},      {EdgeLeft, {0, 25, 3, 110}},
+                      {EdgeRight, {196, 25, 4, 110}},      {MainBrowser, {-2, 25, 221, 127}},
+                      {WelcomeBrowser, {-2, 25, 705, 457}}});  // gone: keeps its last values
+        EXPECT_EQ(sim.WindowPlacement(), (Rect{170, 144, 200, 150}));
+        sim.Press(EdgeLeft);
+    });
+    sim.At(7200, [&] {
+        EXPECT_EQ(sim.WindowPlacement(), (Rect{300, 144, 200, 480}));  // the left edge stays
+        sim.RequestClose();
+    });
+    Run();
+    EXPECT_EQ(sim.Count("size-drag 8"), 1);
+    EXPECT_EQ(sim.Count("size-drag 1"), 1);
+}
+
+TEST_F(ProgramTest, StripsSendTheirMessages) {
+    struct Case {
+        ControlId strip;
+        unsigned message;
+        std::uintptr_t wParam;
+        const char* effect;
+    };
+    const Case cases[] = {
+        {GripTopLeft, 274, 61444, "size-drag 4"},  {EdgeBottom, 274, 61446, "size-drag 6"},
+        {EdgeLeft, 274, 61441, "size-drag 1"},     {GripBottomRight, 274, 61448, "size-drag 8"},
+        {TitleStrip, 161, 2, "move-drag"},
+    };
+    sim.At(7000, [&] {
+        for (const Case& c : cases) {
+            EXPECT_EQ(StripMessageFor(c.strip).message, c.message);
+            EXPECT_EQ(StripMessageFor(c.strip).wParam, c.wParam);
+            sim.Press(c.strip);
+            EXPECT_EQ(sim.Effects().back().what, c.effect) << CodeName(c.strip);
+        }
+        sim.RequestClose();
+    });
+    Run();
+}
+
+TEST_F(ProgramTest, FrameStateFollowsButtonsAndDoubleClicks) {
+    struct Step {
+        const char* action;
+        ControlId control;
+        bool doubleClick;
+        bool maximizeShown, restoreShown, titleShown, titleAltShown;
+    };
+    const Step steps[] = {
+        {"maximise button", MaximizeButton, false, false, true, true, false},
+        {"double-click title", TitleStrip, true, false, true, false, true},
+        {"restore button", RestoreButton, false, true, false, false, true},
+        {"double-click alt title", TitleStripAlt, true, true, false, true, false},
+    };
+    sim.SetScreen(1920, 1080);
+    sim.SetTaskbar(Rect{0, 1040, 1920, 40});
+    sim.At(7000, [&] {
+        for (const Step& s : steps) {
+            s.doubleClick ? sim.DoubleClick(s.control) : sim.Click(s.control);
+            EXPECT_EQ(sim.ControlShown(MaximizeButton), s.maximizeShown) << s.action;
+            EXPECT_EQ(sim.ControlShown(RestoreButton), s.restoreShown) << s.action;
+            EXPECT_EQ(sim.ControlShown(TitleStrip), s.titleShown) << s.action;
+            EXPECT_EQ(sim.ControlShown(TitleStripAlt), s.titleAltShown) << s.action;
+        }
+        sim.RequestClose();
+    });
+    Run();
+    EXPECT_EQ(sim.Count("move-drag"), 2);  // each double-click's first press starts a move
+}
+
+TEST_F(ProgramTest, MaximiseFillsTheWorkAreaAndRestoreGoesToItsFixedPlace) {
+    struct Case {
+        const char* name;
+        std::optional<Rect> taskbar;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {"taskbar at the bottom", Rect{0, 1040, 1920, 40}, {0, 0, 1920, 1040}},
+        {"taskbar at the top", Rect{0, 0, 1920, 40}, {0, 40, 1920, 1040}},
+        {"taskbar on the left", Rect{0, 0, 60, 1080}, {60, 0, 1860, 1080}},
+        {"no taskbar", std::nullopt, {0, 0, 1920, 1080}},
+    };
+    for (const Case& c : cases) {
+        SimBackend run;
+        run.SetScreen(1920, 1080);
+        run.SetTaskbar(c.taskbar);
+        run.At(7000, [&] {
+            run.Click(MaximizeButton);
+            EXPECT_EQ(run.WindowPlacement(), c.expected) << c.name;
+            EXPECT_EQ(run.host().Placement(CloseButton).left, c.expected.width - 26) << c.name;
+            run.Click(MaximizeButton);  // again: the same place
+            EXPECT_EQ(run.WindowPlacement(), c.expected) << c.name;
+            run.Click(RestoreButton);
+            EXPECT_EQ(run.WindowPlacement(), RestorePlacement) << c.name;
+            EXPECT_EQ(run.host().Placement(CloseButton).left, 658) << c.name;
+            run.RequestClose();
+        });
+        RunProgram(run, "vendor.test");
+    }
+}
+
+TEST_F(ProgramTest, MinimiseHidesTheWindowAndATrayClickBringsItBack) {
+    sim.At(7000, [&] {
+        host().SetProperty(MainWindow, Left, 50);
+        sim.Click(MinimizeButton);
+        EXPECT_FALSE(sim.WindowShown());
+        EXPECT_EQ(host().GetInteger(MainWindow, WindowState), 2);
+        sim.TrayAction(TrayClick);
+        EXPECT_TRUE(sim.WindowShown());
+        EXPECT_FALSE(sim.WindowMinimized());
+        EXPECT_EQ(sim.WindowPlacement(), (Rect{50, 144, 684, 480}));
+        // A double click gives 1, 2, 1: the window ends restored as after one click.
+        sim.Click(MinimizeButton);
+        for (int code : {TrayClick, TrayDoubleClick, TrayClick}) sim.TrayAction(code);
+        EXPECT_TRUE(sim.WindowShown());
+        EXPECT_FALSE(sim.WindowMinimized());
+        sim.TrayAction(0);
+        sim.TrayAction(4);
+        sim.RequestClose();
+    });
+    Run();
+    EXPECT_EQ(sim.Count("event MainWindow OnTrayEvent"), 4);
+}
+
+TEST_F(ProgramTest, ATrayClickBeforeTheSplashShowsTheWindowEarly) {
+    sim.At(100, [&] { sim.TrayAction(TrayClick); });
+    sim.At(200, [&] {
+        EXPECT_TRUE(sim.WindowShown());
+        EXPECT_FALSE(sim.ControlShown(WelcomeBrowser));
+    });
+    sim.At(400, [&] {
+        EXPECT_TRUE(sim.ControlShown(WelcomeBrowser));
+        sim.RequestClose();
+    });
+    Run();
+}
+
+TEST_F(ProgramTest, TheCloseButtonAsksFirst) {
+    sim.QueueMessageBoxAnswer(AnswerNo);
+    sim.QueueMessageBoxAnswer(AnswerYes, 500);  // held open while the reveal timer falls due
+    sim.At(100, [&] {
+        sim.Click(CloseButton);
+        EXPECT_TRUE(host().WindowExists());
+        sim.Click(CloseButton);
+        EXPECT_TRUE(host().WindowExists());  // destroyed only once the handler has returned
+        EXPECT_TRUE(sim.WindowShown());      // the timer ran while the box was open
+    });
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(sim.Count(std::string("message box ") + CloseQuestion + " | " + CloseQuestionTitle), 2);
+    EXPECT_EQ(sim.Count("destroy MainWindow"), 1);
+    EXPECT_FALSE(sim.TrayIconShown());
+}
+
+TEST_F(ProgramTest, EveryWayOutRemovesTheIconAndEndsWithCodeZero) {
+    enum class Way { ExitItem, CloseButtonYes, CloseRequest };
+    for (Way way : {Way::ExitItem, Way::CloseButtonYes, Way::CloseRequest}) {
+        SimBackend run;
+        run.SetHttpReply(Page("V4.3"));
+        run.QueueMessageBoxAnswer(AnswerYes);
+        run.QueueMenuChoice(ExitItem);
+        run.At(7000, [&] {
+            EXPECT_FALSE(PageText.empty());
+            if (way == Way::ExitItem) run.TrayAction(TrayRightClick);
+            if (way == Way::CloseButtonYes) run.Click(CloseButton);
+            if (way == Way::CloseRequest) run.RequestClose();
+        });
+        EXPECT_EQ(RunProgram(run, "vendor.test"), 0);
+        const int w = static_cast<int>(way);
+        EXPECT_EQ(run.Count("event MainWindow OnWillBeDestroyed"), 1) << w;
+        EXPECT_EQ(run.Count("tray remove"), 1) << w;
+        EXPECT_FALSE(run.TrayIconShown()) << w;
+        EXPECT_EQ(run.EffectsStartingWith("message box").size(), way == Way::CloseButtonYes ? 1u : 0u) << w;
+        EXPECT_TRUE(PageText.empty() && LatestVersionText.empty()) << w;
+    }
+}
+
+TEST_F(ProgramTest, TheTrayMenuOpensTheMakersPages) {
+    sim.SetPointer(900, 700);
+    sim.QueueMenuChoice(MovieSiteItem);
+    sim.QueueMenuChoice(std::nullopt);  // dismissed
+    sim.QueueMenuChoice(DownloadLatestItem);
+    sim.At(7000, [&] {
+        for (int i = 0; i < 3; ++i) sim.TrayAction(TrayRightClick);
+    });
+    sim.At(7001, [&] { sim.Press(HomeLink); });
+    CloseAt(8000);
+    Run();
+    EXPECT_EQ(sim.Count("menu at 903 703"), 3);
+    EXPECT_EQ(sim.EffectsStartingWith("open"),
+              (std::vector<std::string>{"open http://vendor.test/music/yyh/Movie/index.htm",
+                                        "open http://vendor.test/music/yyh/down/index.htm",
+                                        "open http://vendor.test/music/yyh/down/index.htm"}));
+}
+
+TEST_F(ProgramTest, HyperlinkBoxesOpenOnThePressAndMarkVisited) {
+    struct Case {
+        ControlId link;
+        bool defaultHandler, htmlHandler;
+        std::vector<std::string> opens;
+        bool visited;
+    };
+    const Case cases[] = {
+        {MusicDownloadLink, true, true, {"open http://vendor.test/music/yyh/dj/index.htm"}, true},
+        {BuyDiscLink, false, true,
+         {"open http://vendor.test/music/yyh/buy/index.htm", "open-html http://vendor.test/music/yyh/buy/index.htm"},
+         true},
+        {HomeLink, false, false,
+         {"open http://vendor.test/music/yyh/down/index.htm", "open-html http://vendor.test/music/yyh/down/index.htm"},
+         false},
+    };
+    for (const Case& c : cases) {
+        SimBackend run;
+        run.SetOpenResults(c.defaultHandler, c.htmlHandler);
+        run.At(7000, [&] {
+            Host& host = run.host();
+            const FormControl& row = FormRow(c.link);
+            run.PointerInside(c.link, true);
+            EXPECT_EQ(host.LinkTextColour(c.link), row.hoverColour);
+            run.Press(c.link);
+            EXPECT_EQ(host.LinkVisited(c.link), c.visited);
+            run.PointerInside(c.link, false);
+            EXPECT_EQ(host.LinkTextColour(c.link), c.visited ? row.visitedColour : row.textColour);
+            run.RequestClose();
+        });
+        RunProgram(run, "vendor.test");
+        EXPECT_EQ(run.EffectsStartingWith("open"), c.opens) << CodeName(c.link);
+    }
+}
+
+TEST_F(ProgramTest, TheNoticeIsCutOutOfWhateverTheHomePageHolds) {
+    struct Case {
+        const char* name;
+        std::string page, caption;
+    };
+    const Case cases[] = {
+        {"three paragraphs", Page("V4.3"), "V4.3"},
+        {"a join made by the removal stays", Page("</p></p><p><p>"), "</p><p>"},
+        {"capital joins stay", Page("A</P><P>B"), "A</P><P>B"},
+        {"markup and line breaks stay", Page("<b>V5</b>\r\n&amp;"), "<b>V5</b>\r\n&amp;"},
+        {"no server", "", ""},
+        {"one marker only", "<p>" + std::string(147, '^') + "V4.3</p>", ""},
+        {"a NUL before the second marker", std::string("<p>") + std::string(147, '^') + "V" +
+                                                std::string(1, '\0') + std::string(147, '^'), ""},
+    };
+    for (const Case& c : cases) {
+        SimBackend run;
+        run.SetHttpReply(c.page);
+        run.At(0, [&] {
+            EXPECT_EQ(run.host().GetText(LatestVersionLabel, Caption).bytes(), c.caption) << c.name;
+            EXPECT_EQ(run.host().GetText(CurrentVersionLabel, Caption).bytes(), "V 4.2") << c.name;
+            EXPECT_FALSE(run.host().GetBoolean(LatestVersionLabel, Visible)) << c.name;
+            run.RequestClose();
+        });
+        EXPECT_EQ(RunProgram(run, "vendor.test"), 0) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace musicbox
