@@ -29,25 +29,32 @@ bool HasAsciiLetter(std::string_view bytes) {
     });
 }
 
-// Walks character boundaries forward. Plain substring hits are checked against it: a hit
-// that the walk steps over lies on the second byte of a double-byte character.
+// Tells whether plain substring hits lie on character boundaries. A byte below 0x80 always
+// ends a character (it is a character of its own or the second byte of one), so only the
+// run of high bytes right before a hit needs looking at, and never further back than the
+// last boundary known: hits come in increasing order, so every byte is looked at once.
 class CharacterWalk {
 public:
-    CharacterWalk(std::string_view text, std::size_t start) : text_(text), position_(start) {}
+    CharacterWalk(std::string_view text, std::size_t start) : text_(text), known_(start) {}
 
-    // Advances to the first boundary at or after `offset`; true when `offset` is one.
+    // True when `offset` (not before position()) begins a character; afterwards
+    // position() is the first boundary after the bytes ruled out.
     bool ReachesBoundaryAt(std::size_t offset) {
-        while (position_ < offset) {
-            position_ += IsLeadByte(static_cast<unsigned char>(text_[position_])) ? 2 : 1;
+        std::size_t runStart = offset;
+        while (runStart > known_ && IsLeadByte(static_cast<unsigned char>(text_[runStart - 1]))) {
+            --runStart;
         }
-        return position_ == offset;
+        // From runStart on, high bytes pair up into characters.
+        const bool boundary = (offset - runStart) % 2 == 0;
+        known_ = boundary ? offset : offset + 1;
+        return boundary;
     }
 
-    std::size_t position() const { return position_; }
+    std::size_t position() const { return known_; }
 
 private:
     std::string_view text_;
-    std::size_t position_;
+    std::size_t known_;  // a character boundary (or the start of the searched region)
 };
 
 // Knuth-Morris-Pratt over optionally case-folded bytes: linear in the text however the
