@@ -439,6 +439,11 @@ void Host::InputTimer(ControlId timer) {
     if (Accepts(timer) && state(timer).timerPeriod > 0) Raise(timer, EventId::OnTimer);
 }
 
+// No handler returns a value, so every navigation goes on.
+void Host::InputBeforeNavigate(ControlId pane) {
+    if (Accepts(pane)) Raise(pane, EventId::OnBeforeNavigate);
+}
+
 void Host::InputTrayAction(int code) {
     if (code == TrayClick || code == TrayDoubleClick || code == TrayRightClick) {
         Raise(ControlId::MainWindow, EventId::OnTrayEvent, EventArgs{code});

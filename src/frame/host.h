@@ -119,6 +119,7 @@ public:
     void InputClick(ControlId control);
     void InputPointerInside(ControlId control, bool inside);
     void InputTimer(ControlId timer);
+    void InputBeforeNavigate(ControlId pane);
     void InputTrayAction(int code);
     void InputMenuChosen(ControlId item);
     void InputCloseRequest();
