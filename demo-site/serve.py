@@ -1,0 +1,85 @@
+#!/usr/bin/env python3
+"""The stand-in for the maker's portal: serves this folder on 127.0.0.1 and keeps a log of
+what the pages report (the main page reports its audio's playback position).
+
+Usage: serve.py PORT [REPORT_LOG]
+"""
+import http.server
+import os
+import sys
+import urllib.parse
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    report_log = None
+
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, directory=HERE, **kwargs)
+
+    def do_GET(self):
+        url = urllib.parse.urlsplit(self.path)
+        if url.path == "/report":
+            if self.report_log:
+                with open(self.report_log, "a", encoding="utf-8") as log:
+                    log.write(url.query + "\n")
+            self.send_response(204)
+            self.end_headers()
+            return
+        if self.headers.get("Range", "").startswith("bytes=") and self.send_range():
+            return
+        super().do_GET()
+
+    def send_range(self):
+        """Byte ranges, which the browser engine asks for when it streams media."""
+        path = self.translate_path(self.path)
+        if not os.path.isfile(path):
+            return False
+        size = os.path.getsize(path)
+        first, _, last = self.headers["Range"][6:].partition("-")
+        try:
+            start = int(first) if first else max(0, size - int(last))
+            end = min(int(last), size - 1) if first and last else size - 1
+        except ValueError:
+            return False
+        if start >= size or start > end:
+            self.send_response(416)
+            self.send_header("Content-Range", f"bytes */{size}")
+            self.end_headers()
+            return True
+        with open(path, "rb") as f:
+            f.seek(start)
+            body = f.read(end - start + 1)
+        self.send_response(206)
+        self.send_header("Content-Type", self.guess_type(path))
+        self.send_header("Content-Range", f"bytes {start}-{end}/{size}")
+        self.send_header("Content-Length", str(len(body)))
+        self.send_header("Accept-Ranges", "bytes")
+        self.end_headers()
+        self.wfile.write(body)
+        return True
+
+    def end_headers(self):
+        self.send_header("Cache-Control", "no-store")
+        super().end_headers()
+
+    def guess_type(self, path):
+        if path.endswith(".htm") or path.endswith(".html"):
+            # The home page is in the system code page of the program's users.
+            return "text/html; charset=GBK" if path.endswith("index.html") else "text/html; charset=utf-8"
+        return super().guess_type(path)
+
+    def log_message(self, *args):
+        pass
+
+
+def main():
+    port = int(sys.argv[1])
+    Handler.report_log = sys.argv[2] if len(sys.argv) > 2 else None
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,117 @@
+// The real desktop: GTK 3 and WebKitGTK on X11 (XWayland under Wayland).
+//
+// Implements every native effect of the backend interface: the frameless window and its
+// controls in the form's stacking order, web-browser panes, timers on the GLib main loop,
+// the window manager's interactive move and sizing, the Yes/No box, the tray icon (XEmbed)
+// and its menu, and opening URLs through GIO.
+//
+// Transparent labels are input-only X windows of our own, stacked above the web panes, so
+// a press near an edge reaches the strip while the page stays visible below it.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <array>
+#include <optional>
+
+#include "frame/backend.h"
+
+namespace musicbox::gtk {
+
+class GtkBackend final : public Backend {
+public:
+    GtkBackend();
+    ~GtkBackend() override;
+    GtkBackend(const GtkBackend&) = delete;
+    GtkBackend& operator=(const GtkBackend&) = delete;
+
+    void Attach(Host& host) override { host_ = &host; }
+    ScreenSize PrimaryScreen() override;
+    Rect WorkArea() override;
+    void CreateWindow(const Rect& placement) override;
+    void DestroyWindow() override;
+    void PlaceWindow(const Rect& placement) override;
+    void ShowWindow(bool visible) override;
+    void SetWindowTitle(const Text& title) override;
+    void RestoreWindow() override;
+    void MinimizeWindow() override;
+    void CreateControl(const FormControl& row, const std::string& address) override;
+    void DestroyControl(ControlId id) override;
+    void PlaceControl(ControlId id, const Rect& placement) override;
+    void ShowControl(ControlId id, bool visible) override;
+    void SetControlCaption(ControlId id, const Text& caption) override;
+    void RepaintControl(ControlId id) override;
+    void StartTimer(ControlId timer, int periodMilliseconds) override;
+    void StopTimer(ControlId timer) override;
+    void RunLoop() override;
+    void QuitLoop() override;
+    void QueueWindowDestruction() override;
+    void BeginInteractiveMove() override;
+    void BeginInteractiveResize(ResizeEdge edge) override;
+    int ShowYesNoBox(const Text& text, const Text& title) override;
+    bool SetTrayIcon(const Bytes& iconFile, const Text& tip) override;
+    void RemoveTrayIcon() override;
+    void PopupTrayMenu() override;
+    bool OpenUri(const std::string& url) override;
+    bool OpenWithHtmlHandler(const std::string& url) override;
+    Bytes HttpReadFile(const std::string& url) override;
+
+private:
+    struct Control {
+        const FormControl* row = nullptr;
+        GtkWidget* widget = nullptr;       // drawn controls and web panes
+        GdkWindow* inputWindow = nullptr;  // transparent labels
+        Rect placement;
+        bool visible = false;
+        Text caption;
+        bool hovering = false;
+        bool pressed = false;
+        guint timerSource = 0;
+    };
+    struct Press {
+        ControlId strip;
+        guint button;
+        double rootX, rootY;
+        guint32 time;
+    };
+    struct PendingDrag {
+        Press press;
+        std::optional<GdkWindowEdge> edge;  // none: a move
+    };
+
+    struct CallbackData {
+        GtkBackend* backend;
+        ControlId id;
+    };
+
+    Control& control(ControlId id) { return controls_[static_cast<std::size_t>(Index(id))]; }
+    void Restack();
+    void RealizeStrip(ControlId id);
+    GdkWindow* TopWindowOf(ControlId id);
+    void Draw(ControlId id, cairo_t* cr);
+    ControlId StripAt(GdkWindow* window) const;
+
+    static gboolean OnDraw(GtkWidget*, cairo_t*, gpointer);
+    static gboolean OnControlButton(GtkWidget*, GdkEventButton*, gpointer);
+    static gboolean OnControlCrossing(GtkWidget*, GdkEventCrossing*, gpointer);
+    static gboolean OnStripButton(GtkWidget*, GdkEventButton*, gpointer);
+    static gboolean OnStripMotion(GtkWidget*, GdkEventMotion*, gpointer);
+    static gboolean OnConfigure(GtkWidget*, GdkEventConfigure*, gpointer);
+    static gboolean OnWindowState(GtkWidget*, GdkEventWindowState*, gpointer);
+    static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer);
+    static void OnLayoutRealize(GtkWidget*, gpointer);
+
+    Host* host_ = nullptr;
+    GtkWidget* window_ = nullptr;
+    GtkWidget* layout_ = nullptr;
+    std::array<Control, ControlCount> controls_{};
+    std::array<CallbackData, ControlCount> callbackData_{};
+    std::optional<PendingDrag> pendingDrag_;
+    std::optional<Press> lastPress_;
+    GObject* trayIcon_ = nullptr;
+    GtkWidget* trayMenu_ = nullptr;
+    GdkPixbuf* programIcon_ = nullptr;
+    bool loopRunning_ = false;
+};
+
+}  // namespace musicbox::gtk
