@@ -2,11 +2,12 @@
 """The stand-in for the maker's portal: serves this folder on 127.0.0.1 and keeps a log of
 what the pages report (the main page reports its audio's playback position).
 
-Usage: serve.py PORT [REPORT_LOG]
+Usage: serve.py PORT [REPORT_LOG [HOME_PAGE_DELAY_SECONDS]]
 """
 import http.server
 import os
 import sys
+import time
 import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -14,6 +15,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 class Handler(http.server.SimpleHTTPRequestHandler):
     report_log = None
+    home_page_delay = 0.0  # a slow home page holds the program's start-up for this long
 
     def __init__(self, *args, **kwargs):
         super().__init__(*args, directory=HERE, **kwargs)
@@ -27,6 +29,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.send_response(204)
             self.end_headers()
             return
+        if url.path == "/" and self.home_page_delay:
+            time.sleep(self.home_page_delay)
         if self.headers.get("Range", "").startswith("bytes=") and self.send_range():
             return
         super().do_GET()
@@ -76,7 +80,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 
 def main():
     port = int(sys.argv[1])
-    Handler.report_log = sys.argv[2] if len(sys.argv) > 2 else None
+    Handler.report_log = sys.argv[2] if len(sys.argv) > 2 and sys.argv[2] else None
+    Handler.home_page_delay = float(sys.argv[3]) if len(sys.argv) > 3 else 0.0
     server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
     server.serve_forever()
 

@@ -1,0 +1,24 @@
+# The Debian packages each command needs, and a function that installs those missing.
+# Sourced by scripts/test and scripts/run.
+
+build_packages=(cmake g++ make pkg-config python3 libcurl4-openssl-dev libgtk-3-dev
+                libwebkit2gtk-4.1-dev libglib2.0-dev-bin)
+# What the program needs at run time: web pages with audio and video, Chinese captions.
+run_packages=(gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
+              gstreamer1.0-libav fonts-wqy-microhei)
+# Running without a display, and looking at the result.
+desktop_packages=(xvfb openbox tint2 xdotool x11-utils imagemagick dbus)
+test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev)
+
+install_missing() {
+    local missing=() package
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+            missing+=("$package")
+    done
+    ((${#missing[@]})) || return 0
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
