@@ -7,6 +7,7 @@
 #include <string>
 
 #include "frame/host.h"
+#include "frame/layout.h"
 #include "platform/gtk/gbk.h"
 #include "platform/gtk/x11_desktop.h"
 #include "platform/http/http_client.h"
@@ -146,6 +147,12 @@ void GtkBackend::CreateWindow(const Rect& placement) {
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_decorated(GTK_WINDOW(window_), FALSE);
     gtk_window_set_default_size(GTK_WINDOW(window_), placement.width, placement.height);
+    // The layout raises a smaller window to 200 x 150; telling the window manager lets its
+    // interactive sizing stop there too, instead of fighting the layout's writes.
+    GdkGeometry minimum{};
+    minimum.min_width = MinimumWindowWidth;
+    minimum.min_height = MinimumWindowHeight;
+    gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &minimum, GDK_HINT_MIN_SIZE);
     gtk_window_move(GTK_WINDOW(window_), placement.left, placement.top);
     programIcon_ = PixbufFromBytes(TrayIconImage());
     if (programIcon_ != nullptr) gtk_window_set_icon(GTK_WINDOW(window_), programIcon_);

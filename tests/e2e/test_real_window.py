@@ -1,0 +1,326 @@
+#!/usr/bin/env python3
+"""Real-window tests: the program under Xvfb with the openbox window manager and a tint2
+panel (a dock that takes the bottom of the screen), against the demo site on 127.0.0.1.
+
+They check what only a real desktop shows: where the window is and when it is mapped,
+that the window manager's sizing stops at the minimum, maximise and restore, minimise,
+the close dialog, what the panes show, and that the main page's music plays.
+
+Environment: MUSICBOX_BINARY (the program), MUSICBOX_SCREENSHOTS (where pictures go).
+"""
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import zlib
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = os.path.dirname(os.path.dirname(HERE))
+BINARY = os.environ.get("MUSICBOX_BINARY", os.path.join(SOURCE, "build/default/marovi-musicbox"))
+SHOTS = os.environ.get("MUSICBOX_SCREENSHOTS") or tempfile.mkdtemp(prefix="musicbox-shots-")
+os.makedirs(SHOTS, exist_ok=True)
+TITLE = "^Marovi音乐盒$"
+DIALOG_TITLE = "^Marovi音乐盒消息$"
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_for(predicate, timeout=10.0, step=0.05):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(step)
+    return predicate()
+
+
+class Desktop:
+    """Xvfb, openbox and a tint2 panel; a null sound device where there is no sound card."""
+
+    def __init__(self):
+        self.processes = []
+        read, write = os.pipe()
+        self.processes.append(subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            pass_fds=(write,), stderr=subprocess.DEVNULL))
+        os.close(write)
+        with os.fdopen(read) as f:
+            display = f.readline().strip()
+        self.env = dict(os.environ, DISPLAY=":" + display, NO_AT_BRIDGE="1")
+        self.home = tempfile.mkdtemp(prefix="musicbox-home-")
+        self.env["HOME"] = self.home
+        with open(os.path.join(self.home, ".asoundrc"), "w") as f:
+            f.write("pcm.!default { type null }\nctl.!default { type hw card 0 }\n")
+        self.spawn(["openbox"])
+        wait_for(lambda: "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"))
+        self.spawn(["tint2"])
+        wait_for(lambda: self.work_area()[3] < 768, timeout=5)
+
+    def spawn(self, command, **kwargs):
+        process = subprocess.Popen(command, env=self.env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL, **kwargs)
+        self.processes.append(process)
+        return process
+
+    def run(self, *command):
+        return subprocess.run(command, env=self.env, capture_output=True, text=True).stdout
+
+    def work_area(self):
+        numbers = re.findall(r"\d+", self.run("xprop", "-root", "_NET_WORKAREA").split("=")[-1])
+        return tuple(int(n) for n in numbers[:4]) if len(numbers) >= 4 else (0, 0, 1024, 768)
+
+    def screenshot(self, name):
+        """The whole screen, kept as a PNG in the screenshot folder to look at."""
+        ppm = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.env,
+                             capture_output=True).stdout
+        shot = Screenshot(ppm)
+        shot.save(os.path.join(SHOTS, name + ".png"))
+        return shot
+
+    @staticmethod
+    def colour(shot, x, y, width=1, height=1):
+        return shot.mean(x, y, width, height)
+
+    def close(self):
+        for process in reversed(self.processes):
+            process.terminate()
+        for process in self.processes:
+            try:
+                process.wait(5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
+class Screenshot:
+    def __init__(self, ppm):
+        fields = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", ppm)
+        self.width, self.height = int(fields.group(1)), int(fields.group(2))
+        assert int(fields.group(3)) == 255, "8 bits a channel"
+        self.pixels = ppm[fields.end():]
+
+    def mean(self, x, y, width, height):
+        """Mean colour of a region, as (r, g, b) in 0..255."""
+        total = [0, 0, 0]
+        for row in range(y, y + height):
+            start = (row * self.width + x) * 3
+            line = self.pixels[start:start + width * 3]
+            for channel in range(3):
+                total[channel] += sum(line[channel::3])
+        return tuple(t // (width * height) for t in total)
+
+    def save(self, path):
+        rows = b"".join(b"\0" + self.pixels[r * self.width * 3:(r + 1) * self.width * 3]
+                        for r in range(self.height))
+
+        def chunk(kind, data):
+            return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+        with open(path, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n"
+                    + chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0))
+                    + chunk(b"IDAT", zlib.compress(rows, 6)) + chunk(b"IEND", b""))
+
+
+class Site:
+    """The demo site on a port of its own, with a log of what the pages report."""
+
+    def __init__(self, desktop, home_page_delay=0.0):
+        self.port = free_port()
+        self.log = tempfile.mktemp(prefix="musicbox-report-")
+        self.process = desktop.spawn([sys.executable, os.path.join(SOURCE, "demo-site/serve.py"),
+                                      str(self.port), self.log, str(home_page_delay)])
+        wait_for(self.answers)
+
+    def answers(self):
+        try:
+            socket.create_connection(("127.0.0.1", self.port), timeout=0.2).close()
+            return True
+        except OSError:
+            return False
+
+    def audio_positions(self):
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log) as f:
+            return [float(m.group(1)) for m in re.finditer(r"audio=([\d.]+)&paused=false", f.read())]
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+class Window:
+    def __init__(self, desktop, wid):
+        self.desktop, self.id = desktop, wid
+
+    def info(self):
+        out = self.desktop.run("xwininfo", "-id", self.id)
+        value = lambda key: re.search(key + r":\s+(\S+)", out)
+        if not value("Absolute upper-left X"):
+            return None
+        return {"x": int(value("Absolute upper-left X").group(1)), "y": int(value("Absolute upper-left Y").group(1)),
+                "width": int(value("Width").group(1)), "height": int(value("Height").group(1)),
+                "mapped": value("Map State").group(1) == "IsViewable"}
+
+    def geometry(self):
+        i = self.info()
+        return (i["x"], i["y"], i["width"], i["height"])
+
+    def click(self, x, y):
+        """A left click at a point of the window."""
+        i = self.info()
+        self.desktop.run("xdotool", "mousemove", str(i["x"] + x), str(i["y"] + y), "click", "1")
+
+
+class Program:
+    def __init__(self, desktop, site):
+        self.desktop = desktop
+        env = dict(desktop.env, MUSICBOX_VENDOR_HOST=f"127.0.0.1:{site.port}")
+        self.process = subprocess.Popen([BINARY], env=env, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+
+    def find(self, title=TITLE, timeout=10.0):
+        def search():
+            ids = self.desktop.run("xdotool", "search", "--all", "--pid", str(self.process.pid),
+                                   "--name", title).split()
+            return ids[0] if ids else None
+        wid = wait_for(search, timeout=timeout, step=0.02)
+        return Window(self.desktop, wid) if wid else None
+
+    def shown_window(self):
+        window = self.find()
+        assert window is not None, "no window"
+        assert wait_for(lambda: (window.info() or {}).get("mapped")), "the window never showed"
+        return window
+
+    def web_processes(self):
+        out = subprocess.run(["pgrep", "-P", str(self.process.pid), "-f", "WebKitWebProcess"],
+                             capture_output=True, text=True).stdout
+        return len(out.split())
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
+
+
+class RealWindowTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop()
+        cls.site = Site(cls.desktop)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.site.stop()
+        cls.desktop.close()
+
+    def start(self, site=None):
+        program = Program(self.desktop, site or self.site)
+        self.addCleanup(program.stop)
+        return program
+
+    def test_start_up_welcome_page_main_page_and_music(self):
+        slow = Site(self.desktop, home_page_delay=1.5)
+        self.addCleanup(slow.stop)
+        program = self.start(slow)
+        window = program.find()
+        self.assertIsNotNone(window)
+        self.assertFalse(window.info()["mapped"], "the window is hidden while start-up fetches")
+        shown = wait_for(lambda: window.info()["mapped"], timeout=10)
+        self.assertTrue(shown)
+        self.assertEqual(window.geometry(), (170, 144, 684, 480))
+        time.sleep(1.0)
+        welcome = self.desktop.screenshot("welcome")
+        r, g, b = self.desktop.colour(welcome, 500, 380, 40, 40)
+        self.assertGreater(b, r + 60, f"the welcome page shows in the window: {(r, g, b)}")
+        self.assertEqual(program.web_processes(), 2)
+
+        # The main page replaces it; the welcome pane's web process ends.
+        self.assertTrue(wait_for(lambda: program.web_processes() == 1, timeout=8))
+        time.sleep(1.0)
+        main = self.desktop.screenshot("main")
+        r, g, b = self.desktop.colour(main, 500, 500, 40, 40)
+        self.assertLess(max(r, g, b), 60, f"the main page's dark body shows: {(r, g, b)}")
+        self.assertEqual(self.desktop.colour(main, 0, 0, 100, 100), (0, 0, 0))  # the desktop
+
+        # Its music plays: the position it reports moves on.
+        self.assertTrue(wait_for(lambda: len(set(slow.audio_positions()) - {0.0}) >= 2, timeout=8),
+                        f"positions reported: {slow.audio_positions()[-5:]}")
+
+        # A close request from the window manager ends it at once, without a question.
+        self.desktop.run("xdotool", "windowactivate", "--sync", window.id, "key", "alt+F4")
+        self.assertEqual(program.process.wait(10), 0)
+
+    def test_a_drag_below_the_minimum_stops_at_200_by_150(self):
+        program = self.start()
+        window = program.shown_window()
+        x, y, _, _ = window.geometry()
+        run = self.desktop.run
+        run("xdotool", "mousemove", str(x + 682), str(y + 475), "mousedown", "1")
+        for step in range(1, 11):
+            run("xdotool", "mousemove", str(x + 682 - step * 60), str(y + 475 - step * 40))
+            time.sleep(0.03)
+        run("xdotool", "mouseup", "1")
+        self.assertTrue(wait_for(lambda: window.geometry() == (x, y, 200, 150), timeout=5),
+                        f"ended at {window.geometry()}")
+        time.sleep(0.5)
+        shot = self.desktop.screenshot("minimum_size")
+        # The caption buttons sit where the layout puts them at 200 x 150.
+        for left in (128, 151, 174):
+            self.assertGreater(sum(self.desktop.colour(shot, x + left, y + 4, 23, 23)), 3, left)
+        self.assertEqual(self.desktop.colour(shot, x + 201, y + 20, 40, 40), (0, 0, 0))
+
+    def test_maximise_fills_the_work_area_and_restore_goes_to_its_place(self):
+        program = self.start()
+        window = program.shown_window()
+        window.click(635 + 11, 4 + 11)
+        area = self.desktop.work_area()
+        self.assertLess(area[3], 768, "the panel takes the bottom of the screen")
+        self.assertTrue(wait_for(lambda: window.geometry() == area), f"{window.geometry()} != {area}")
+        self.desktop.screenshot("maximised")
+        window.click(area[2] - 49 + 11, 4 + 11)
+        self.assertTrue(wait_for(lambda: window.geometry() == (378, 200, 684, 480)),
+                        f"restored to {window.geometry()}")
+
+    def test_minimise_hides_the_window(self):
+        program = self.start()
+        window = program.shown_window()
+        window.click(612 + 11, 4 + 11)
+        self.assertTrue(wait_for(lambda: not window.info()["mapped"]))
+        self.assertIsNone(program.process.poll())
+
+    def test_the_close_button_asks_first(self):
+        program = self.start()
+        window = program.shown_window()
+        window.click(658 + 11, 4 + 11)
+        dialog = program.find(DIALOG_TITLE)
+        self.assertIsNotNone(dialog, "the question shows")
+        self.assertTrue(wait_for(lambda: dialog.info()["mapped"]))
+        self.desktop.screenshot("close_question")
+        self.desktop.run("xdotool", "windowactivate", "--sync", dialog.id, "key", "alt+n")
+        self.assertTrue(wait_for(lambda: not (dialog.info() or {}).get("mapped")))
+        self.assertIsNone(program.process.poll())
+        self.assertTrue(window.info()["mapped"])
+
+        window.click(658 + 11, 4 + 11)
+        dialog = program.find(DIALOG_TITLE)
+        self.assertTrue(wait_for(lambda: (dialog.info() or {}).get("mapped")))
+        self.desktop.run("xdotool", "windowactivate", "--sync", dialog.id, "key", "alt+y")
+        self.assertEqual(program.process.wait(10), 0)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
