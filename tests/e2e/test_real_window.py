@@ -295,6 +295,33 @@ class RealWindowTest(unittest.TestCase):
         self.assertTrue(wait_for(lambda: window.geometry() == (378, 200, 684, 480)),
                         f"restored to {window.geometry()}")
 
+    def test_double_clicks_on_the_title_strips_maximise_and_restore(self):
+        program = self.start()
+        window = program.shown_window()
+        area = self.desktop.work_area()
+        i = window.info()
+        # The first press of each double-click would start a move; it must not eat the second.
+        self.desktop.run("xdotool", "mousemove", str(i["x"] + 300), str(i["y"] + 12), "click",
+                         "--repeat", "2", "--delay", "80", "1")
+        self.assertTrue(wait_for(lambda: window.geometry() == area), f"{window.geometry()} != {area}")
+        self.desktop.run("xdotool", "mousemove", str(area[0] + 300), str(area[1] + 12), "click",
+                         "--repeat", "2", "--delay", "80", "1")
+        self.assertTrue(wait_for(lambda: window.geometry() == (378, 200, 684, 480)),
+                        f"restored to {window.geometry()}")
+
+    def test_a_drag_on_the_title_strip_moves_the_window(self):
+        program = self.start()
+        window = program.shown_window()
+        x, y, w, h = window.geometry()
+        run = self.desktop.run
+        run("xdotool", "mousemove", str(x + 300), str(y + 12), "mousedown", "1")
+        for step in range(1, 9):
+            run("xdotool", "mousemove", str(x + 300 + step * 10), str(y + 12 + step * 5))
+            time.sleep(0.03)
+        run("xdotool", "mouseup", "1")
+        self.assertTrue(wait_for(lambda: window.geometry() == (x + 80, y + 40, w, h)),
+                        f"moved to {window.geometry()}")
+
     def test_minimise_hides_the_window(self):
         program = self.start()
         window = program.shown_window()
