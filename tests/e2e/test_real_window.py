@@ -322,6 +322,27 @@ class RealWindowTest(unittest.TestCase):
         self.assertTrue(wait_for(lambda: window.geometry() == (x + 80, y + 40, w, h)),
                         f"moved to {window.geometry()}")
 
+    def test_a_server_that_is_down_and_a_crashed_page_stop_nothing(self):
+        class Down:
+            port = free_port()  # nothing listens here
+        program = self.start(Down)
+        window = program.shown_window()
+        self.assertEqual(window.geometry(), (170, 144, 684, 480))
+        self.assertTrue(wait_for(lambda: program.web_processes() == 1, timeout=10), "the switch happened")
+        subprocess.run(["pkill", "-KILL", "-P", str(program.process.pid), "-f", "WebKitWebProcess"])
+        time.sleep(1.0)
+        self.assertIsNone(program.process.poll(), "the program runs on")
+        self.assertTrue(window.info()["mapped"])
+        self.desktop.run("xdotool", "windowactivate", "--sync", window.id, "key", "alt+F4")
+        self.assertEqual(program.process.wait(10), 0)
+
+    def test_a_bad_vendor_host_is_refused(self):
+        for value in ("bad host", "evil.test/x?y", "a;rm -rf", ""):
+            result = subprocess.run([BINARY], env=dict(self.desktop.env, MUSICBOX_VENDOR_HOST=value),
+                                    capture_output=True, text=True, timeout=10)
+            self.assertEqual(result.returncode, 2, value)
+            self.assertIn("MUSICBOX_VENDOR_HOST", result.stderr)
+
     def test_minimise_hides_the_window(self):
         program = self.start()
         window = program.shown_window()
