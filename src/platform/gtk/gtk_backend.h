@@ -18,7 +18,7 @@
 
 namespace musicbox::gtk {
 
-class GtkBackend final : public Backend {
+class GtkBackend : public Backend {
 public:
     GtkBackend();
     ~GtkBackend() override;
@@ -55,6 +55,10 @@ public:
     bool OpenUri(const std::string& url) override;
     bool OpenWithHtmlHandler(const std::string& url) override;
     Bytes HttpReadFile(const std::string& url) override;
+
+    // For measuring: the toplevel window and a control's widget (null when it has none).
+    GtkWidget* WindowWidget() const { return window_; }
+    GtkWidget* ControlWidget(ControlId id) { return control(id).widget; }
 
 private:
     struct Control {

@@ -1,0 +1,40 @@
+/* The floor that WebKitGTK sets: one window with one web view that starts a load.
+   Prints "view-loading" when the load has started and "first-paint" at the view's first
+   paint of the committed page, as CLOCK_MONOTONIC seconds. Usage: bare_probe URL */
+#include <stdio.h>
+#include <webkit2/webkit2.h>
+
+static gboolean committed = FALSE, painted = FALSE;
+
+static void mark(const char *what) {
+    printf("%s %.6f\n", what, g_get_monotonic_time() / 1e6);
+    fflush(stdout);
+}
+
+static void on_load(WebKitWebView *view, WebKitLoadEvent event, gpointer data) {
+    (void)view, (void)data;
+    if (event == WEBKIT_LOAD_COMMITTED) committed = TRUE;
+}
+
+static gboolean on_draw(GtkWidget *widget, cairo_t *cr, gpointer data) {
+    (void)widget, (void)cr, (void)data;
+    if (committed && !painted) mark("first-paint");
+    painted = painted || committed;
+    return FALSE;
+}
+
+int main(int argc, char **argv) {
+    gtk_init(&argc, &argv);
+    GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window), 684, 480);
+    GtkWidget *view = webkit_web_view_new();
+    gtk_container_add(GTK_CONTAINER(window), view);
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load), NULL);
+    g_signal_connect_after(view, "draw", G_CALLBACK(on_draw), NULL);
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), argc > 1 ? argv[1] : "about:blank");
+    mark("view-loading");
+    gtk_widget_show_all(window);
+    g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), NULL);
+    gtk_main();
+    return 0;
+}

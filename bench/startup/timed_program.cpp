@@ -1,0 +1,77 @@
+// The program exactly as marovi-musicbox runs it, with the moments that the start-up
+// benchmark needs printed on stdout as CLOCK_MONOTONIC seconds:
+//   timers-armed   SetUpMainWindow has armed the splash timers
+//   window-shown   the window is mapped on the screen
+//   welcome-paint  the welcome pane's first paint of its page while shown
+//   main-shown     the main pane is shown
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/program.h"
+#include "app/settings.h"
+#include "platform/gtk/gtk_backend.h"
+
+namespace {
+
+void Mark(const char* what) {
+    std::printf("%s %.6f\n", what, static_cast<double>(g_get_monotonic_time()) / 1e6);
+    std::fflush(stdout);
+}
+
+class TimedBackend final : public musicbox::gtk::GtkBackend {
+public:
+    void StartTimer(musicbox::ControlId timer, int period) override {
+        if (!armed_) Mark("timers-armed");
+        armed_ = true;
+        GtkBackend::StartTimer(timer, period);
+    }
+    void CreateWindow(const musicbox::Rect& placement) override {
+        GtkBackend::CreateWindow(placement);
+        g_signal_connect(WindowWidget(), "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
+                             static bool once = false;
+                             if (!once) Mark("window-shown");
+                             once = true;
+                             return FALSE;
+                         }),
+                         nullptr);
+    }
+    void CreateControl(const musicbox::FormControl& row, const std::string& address) override {
+        GtkBackend::CreateControl(row, address);
+        if (row.id != musicbox::ControlId::WelcomeBrowser) return;
+        GtkWidget* view = ControlWidget(row.id);
+        g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
+                             if (event == WEBKIT_LOAD_COMMITTED) committed = true;
+                         }),
+                         nullptr);
+        g_signal_connect_after(view, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer) -> gboolean {
+                                   static bool once = false;
+                                   if (committed && !once) Mark("welcome-paint");
+                                   once = once || committed;
+                                   return FALSE;
+                               }),
+                               nullptr);
+    }
+    void ShowControl(musicbox::ControlId id, bool visible) override {
+        GtkBackend::ShowControl(id, visible);
+        if (id == musicbox::ControlId::MainBrowser && visible) Mark("main-shown");
+    }
+
+private:
+    static inline bool committed = false;
+    bool armed_ = false;
+};
+
+}  // namespace
+
+int main() {
+    const auto vendorHost = musicbox::ChooseVendorHost(MUSICBOX_DEFAULT_VENDOR_HOST,
+                                                       std::getenv("MUSICBOX_VENDOR_HOST"));
+    if (!vendorHost) return 2;
+    gdk_set_allowed_backends("x11");
+    if (!gtk_init_check(nullptr, nullptr)) return 1;
+    TimedBackend backend;
+    return musicbox::RunProgram(backend, *vendorHost);
+}
