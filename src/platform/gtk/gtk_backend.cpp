@@ -58,6 +58,26 @@ GdkPixbuf* ButtonImage(ButtonImageSet set, int role) {
     return image;
 }
 
+// A button with a transparent colour takes as its shape its rectangle less every pixel of
+// exactly that colour in the image it shows.
+cairo_region_t* ShapeWithout(GdkPixbuf* image, Colour transparent, int width, int height) {
+    const cairo_rectangle_int_t whole{0, 0, width, height};
+    cairo_region_t* shape = cairo_region_create_rectangle(&whole);
+    const int channels = gdk_pixbuf_get_n_channels(image);
+    const int stride = gdk_pixbuf_get_rowstride(image);
+    const guchar* pixels = gdk_pixbuf_read_pixels(image);
+    for (int y = 0; y < std::min(height, gdk_pixbuf_get_height(image)); ++y) {
+        for (int x = 0; x < std::min(width, gdk_pixbuf_get_width(image)); ++x) {
+            const guchar* p = pixels + y * stride + x * channels;
+            if (p[0] == transparent.red && p[1] == transparent.green && p[2] == transparent.blue) {
+                const cairo_rectangle_int_t pixel{x, y, 1, 1};
+                cairo_region_subtract_rectangle(shape, &pixel);
+            }
+        }
+    }
+    return shape;
+}
+
 const char* CursorName(CursorKind cursor) {
     switch (cursor) {
         case CursorKind::Hand: return "pointer";
@@ -387,8 +407,15 @@ void GtkBackend::Draw(ControlId id, cairo_t* cr) {
             SetSourceColour(cr, Black);
             cairo_paint(cr);
             const int role = c.pressed && c.hovering ? 2 : (c.hovering ? 1 : 0);
-            gdk_cairo_set_source_pixbuf(cr, ButtonImage(row.images, role), 0, 0);
+            GdkPixbuf* image = ButtonImage(row.images, role);
+            gdk_cairo_set_source_pixbuf(cr, image, 0, 0);
             cairo_paint(cr);
+            if (row.hasTransparentColour && role != c.shapeRole) {
+                cairo_region_t* shape = ShapeWithout(image, row.transparentColour, width, height);
+                gdk_window_shape_combine_region(gtk_widget_get_window(c.widget), shape, 0, 0);
+                cairo_region_destroy(shape);
+                c.shapeRole = role;
+            }
             break;
         }
         case ControlKind::PictureBox: {

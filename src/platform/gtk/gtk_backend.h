@@ -70,6 +70,7 @@ private:
         Text caption;
         bool hovering = false;
         bool pressed = false;
+        int shapeRole = -1;  // the image whose shape the button has taken
         guint timerSource = 0;
     };
     struct Press {
