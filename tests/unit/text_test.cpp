@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/remove_all_spaces.h"
+#include "reference_text.h"
 #include "frame/texts.h"
 #include "version/extract_between.h"
 #include "version/text.h"
@@ -13,23 +14,6 @@ namespace musicbox {
 namespace {
 
 std::string Carets(int count) { return std::string(static_cast<std::size_t>(count), '^'); }
-
-// One character at a time, exactly as the search is described; quadratic, obviously right.
-long ReferenceFind(const std::string& text, const std::string& pattern, long start, bool ignoreCase) {
-    auto fold = [&](unsigned char c) { return ignoreCase && c >= 'A' && c <= 'Z' ? c + 32 : c; };
-    std::size_t i = static_cast<std::size_t>(std::max(start, 1L) - 1);
-    if (i >= text.size()) return -1;
-    while (i < text.size() && text.size() - i >= pattern.size()) {
-        bool equal = true;
-        for (std::size_t k = 0; k < pattern.size() && equal; ++k) {
-            equal = fold(static_cast<unsigned char>(text[i + k])) ==
-                    fold(static_cast<unsigned char>(pattern[k]));
-        }
-        if (equal) return static_cast<long>(i) + 1;
-        i += static_cast<unsigned char>(text[i]) >= 0x80 ? 2 : 1;
-    }
-    return -1;
-}
 
 TEST(TextTest, BuildingFromBytesStopsAtTheFirstNul) {
     EXPECT_EQ(Text(std::string("ab\0cd", 5)).bytes(), "ab");
@@ -62,7 +46,7 @@ TEST(FindTextTest, StepsOverDoubleByteCharacters) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FindText(c.text, c.pattern, c.start, c.ignoreCase), c.expected) << c.name;
-        EXPECT_EQ(ReferenceFind(c.text, c.pattern, c.start, c.ignoreCase), c.expected) << c.name;
+        EXPECT_EQ(reference::Find(c.text, c.pattern, c.start, c.ignoreCase), c.expected) << c.name;
     }
 }
 
@@ -82,7 +66,7 @@ TEST(FindTextTest, AgreesWithTheStepByStepSearch) {
         const long start = static_cast<long>(random() % 6) - 1;
         const bool ignoreCase = random() % 2 == 0;
         ASSERT_EQ(FindText(text, pattern, start, ignoreCase),
-                  ReferenceFind(text, pattern, start, ignoreCase))
+                  reference::Find(text, pattern, start, ignoreCase))
             << "text " << text << " pattern " << pattern << " start " << start;
     }
 
@@ -93,7 +77,7 @@ TEST(FindTextTest, AgreesWithTheStepByStepSearch) {
     pattern += "^";
     for (const std::string& tail : {std::string("^") + pattern, std::string("x")}) {
         const std::string text = falseHits + tail;
-        EXPECT_EQ(FindText(text, pattern, 1, false), ReferenceFind(text, pattern, 1, false));
+        EXPECT_EQ(FindText(text, pattern, 1, false), reference::Find(text, pattern, 1, false));
     }
 }
 
