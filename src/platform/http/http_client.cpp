@@ -2,23 +2,53 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
+#include <new>
 #include <mutex>
 
 namespace musicbox {
 namespace {
 
+// A server that sends without end is cut off here, as a failure part-way: what arrived
+// until then is the answer, and the program's memory stays bounded.
+constexpr std::size_t MaximumBody = std::size_t{512} << 20;
+
 struct Transfer {
+    CURL* curl;
     std::string body;
     std::chrono::steady_clock::time_point lastByte;
     std::chrono::milliseconds silence;
 };
 
+// A page whose length the server announces is read into one buffer of that size, so that
+// a large page costs its own size and not the doublings of a growing buffer. Untouched
+// reserved pages cost nothing, and a claim beyond the limit is not believed.
+void ReserveAnnouncedLength(Transfer& transfer) {
+    curl_off_t announced = -1;
+    if (curl_easy_getinfo(transfer.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) != CURLE_OK ||
+        announced <= 0 || announced > static_cast<curl_off_t>(MaximumBody)) {
+        return;
+    }
+    try {
+        transfer.body.reserve(static_cast<std::size_t>(announced));
+    } catch (const std::bad_alloc&) {
+        // Then the buffer grows as the bytes come.
+    }
+}
+
 std::size_t Receive(char* data, std::size_t size, std::size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
-    transfer->body.append(data, size * count);
+    const std::size_t length = size * count;
+    if (transfer->body.empty()) ReserveAnnouncedLength(*transfer);
+    const std::size_t room = MaximumBody - transfer->body.size();
+    try {
+        transfer->body.append(data, std::min(length, room));
+    } catch (const std::bad_alloc&) {
+        return 0;  // ends the transfer with the bytes kept so far
+    }
     transfer->lastByte = std::chrono::steady_clock::now();
-    return size * count;
+    return length <= room ? length : 0;
 }
 
 // Aborts a transfer that has gone silent; libcurl calls this about once a second.
@@ -52,7 +82,7 @@ std::string HttpReadFile(const std::string& url, const HttpTimeouts& timeouts) {
     }
     std::unique_ptr<curl_slist, HeaderListDeleter> headers(raw);
 
-    Transfer transfer{{}, std::chrono::steady_clock::now(), timeouts.silence};
+    Transfer transfer{curl.get(), {}, std::chrono::steady_clock::now(), timeouts.silence};
     CURL* handle = curl.get();
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
@@ -65,6 +95,7 @@ std::string HttpReadFile(const std::string& url, const HttpTimeouts& timeouts) {
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connect.count()));
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(timeouts.total.count()));
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, Receive);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
