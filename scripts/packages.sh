@@ -8,7 +8,7 @@ run_packages=(gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-p
               gstreamer1.0-libav fonts-wqy-microhei)
 # Running without a display, and looking at the result.
 desktop_packages=(xvfb openbox tint2 xdotool x11-utils imagemagick dbus)
-test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev)
+test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev)
 
 install_missing() {
     local missing=() package
