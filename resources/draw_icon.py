@@ -4,11 +4,14 @@ black pair of beamed eighth notes in the middle. Writes a one-image 32 x 32, 32-
 file of exactly 4286 bytes (22 bytes of header and directory, a 40-byte bitmap header,
 4096 bytes of BGRA rows bottom row first, and a 128-byte mask).
 
-Usage: draw_icon.py OUTPUT.ico
+Also writes the same picture as a 32 x 32 PNG with alpha, for the desktop's icon theme.
+
+Usage: draw_icon.py OUTPUT.ico OUTPUT.png
 """
 import math
 import struct
 import sys
+import zlib
 
 SIZE = 32
 SAMPLES = 4  # supersampling per axis, for the soft rim
@@ -88,6 +91,20 @@ def icon_file(pixels):
     return data
 
 
+def png_file(pixels):
+    raw = b"".join(b"\0" + bytes(c for px in row for c in px) for row in pixels)
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
 if __name__ == "__main__":
+    pixels = draw()
     with open(sys.argv[1], "wb") as out:
-        out.write(icon_file(draw()))
+        out.write(icon_file(pixels))
+    if len(sys.argv) > 2:
+        with open(sys.argv[2], "wb") as out:
+            out.write(png_file(pixels))

@@ -92,6 +92,8 @@ public:
     // returns false when no icon could be made from the bytes (then nothing changed).
     virtual bool SetTrayIcon(const Bytes& iconFile, const Text& tip) = 0;
     virtual void RemoveTrayIcon() = 0;
+    // Whether anything shows the icon now: a notification-area host or an XEmbed tray.
+    virtual bool TrayHostPresent() = 0;
     // Pops the tray menu up at the pointer plus (3, 3); a choice comes back through
     // Host::InputMenuChosen.
     virtual void PopupTrayMenu() = 0;

@@ -77,10 +77,12 @@ void RestoreByDoubleClick(Host& host) {
     host.SetProperty(TitleStripAlt, Visible, false);
 }
 
-// Into the notification area: only the tray icon brings the window back.
+// Into the notification area: only the tray icon brings the window back. Without a tray
+// that shows the icon the window would be lost for good, so then it only minimises and
+// keeps its taskbar button.
 void MinimizeFrame(Host& host) {
     host.SetProperty(MainWindow, WindowState, 2);
-    host.SetProperty(MainWindow, Visible, false);
+    if (host.TrayIconInstalled() && host.TrayHostPresent()) host.SetProperty(MainWindow, Visible, false);
 }
 
 void CloseFrame(Host& host) {

@@ -103,6 +103,8 @@ public:
     void SetTrayIcon(ControlId window, const Bytes& iconFile, const Text& tip);
     void RemoveTrayIcon(ControlId window);
     void PopupMenu(ControlId window, ControlId menu);
+    // Whether the desktop shows the tray icon now, so that it can bring a hidden window back.
+    bool TrayHostPresent() const { return backend_.TrayHostPresent(); }
     void OpenUrl(const std::string& url);
 
     // --- Network -------------------------------------------------------------------------

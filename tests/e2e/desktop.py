@@ -14,6 +14,9 @@ import zlib
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SHOTS = os.environ.get("MUSICBOX_SCREENSHOTS") or tempfile.mkdtemp(prefix="musicbox-shots-")
 os.makedirs(SHOTS, exist_ok=True)
+BINARY = os.environ.get("MUSICBOX_BINARY", os.path.join(SOURCE, "build/default/marovi-musicbox"))
+TITLE = "^Marovi音乐盒$"
+DIALOG_TITLE = "^Marovi音乐盒消息$"
 
 
 def free_port():
@@ -33,9 +36,10 @@ def wait_for(predicate, timeout=10.0, step=0.05):
 
 
 class Desktop:
-    """Xvfb, openbox and a tint2 panel; a null sound device where there is no sound card."""
+    """Xvfb, openbox and (unless told otherwise) a tint2 panel with its XEmbed tray; a null
+    sound device; no session bus unless one is started with start_session_bus()."""
 
-    def __init__(self):
+    def __init__(self, panel=True):
         self.processes = []
         read, write = os.pipe()
         self.processes.append(subprocess.Popen(
@@ -51,12 +55,21 @@ class Desktop:
             f.write("pcm.!default { type null }\nctl.!default { type hw card 0 }\n")
         self.spawn(["openbox"])
         wait_for(lambda: "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"))
-        self.spawn(["tint2"])
-        wait_for(lambda: self.work_area()[3] < 768, timeout=5)
+        self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        if panel:
+            self.spawn(["tint2"])
+            wait_for(lambda: self.work_area()[3] < 768, timeout=5)
+
+    def start_session_bus(self):
+        """A private session bus for the programs started from here on."""
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                               env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.processes.append(bus)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
 
     def spawn(self, command, **kwargs):
-        process = subprocess.Popen(command, env=self.env, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL, **kwargs)
+        kwargs.setdefault("stdout", subprocess.DEVNULL)
+        process = subprocess.Popen(command, env=self.env, stderr=subprocess.DEVNULL, **kwargs)
         self.processes.append(process)
         return process
 
@@ -145,4 +158,59 @@ class Site:
 
     def stop(self):
         self.process.terminate()
+        self.process.wait()
+
+
+class Window:
+    def __init__(self, desktop, wid):
+        self.desktop, self.id = desktop, wid
+
+    def info(self):
+        out = self.desktop.run("xwininfo", "-id", self.id)
+        value = lambda key: re.search(key + r":\s+(\S+)", out)
+        if not value("Absolute upper-left X"):
+            return None
+        return {"x": int(value("Absolute upper-left X").group(1)), "y": int(value("Absolute upper-left Y").group(1)),
+                "width": int(value("Width").group(1)), "height": int(value("Height").group(1)),
+                "mapped": value("Map State").group(1) == "IsViewable"}
+
+    def geometry(self):
+        i = self.info()
+        return (i["x"], i["y"], i["width"], i["height"])
+
+    def click(self, x, y):
+        """A left click at a point of the window."""
+        i = self.info()
+        self.desktop.run("xdotool", "mousemove", str(i["x"] + x), str(i["y"] + y), "click", "1")
+
+
+class Program:
+    def __init__(self, desktop, site, env=None):
+        self.desktop = desktop
+        env = dict(desktop.env, MUSICBOX_VENDOR_HOST=f"127.0.0.1:{site.port}", **(env or {}))
+        self.process = subprocess.Popen([BINARY], env=env, stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+
+    def find(self, title=TITLE, timeout=10.0):
+        def search():
+            ids = self.desktop.run("xdotool", "search", "--all", "--pid", str(self.process.pid),
+                                   "--name", title).split()
+            return ids[0] if ids else None
+        wid = wait_for(search, timeout=timeout, step=0.02)
+        return Window(self.desktop, wid) if wid else None
+
+    def shown_window(self):
+        window = self.find()
+        assert window is not None, "no window"
+        assert wait_for(lambda: (window.info() or {}).get("mapped")), "the window never showed"
+        return window
+
+    def web_processes(self):
+        out = subprocess.run(["pgrep", "-P", str(self.process.pid), "-f", "WebKitWebProcess"],
+                             capture_output=True, text=True).stdout
+        return len(out.split())
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
         self.process.wait()

@@ -14,66 +14,7 @@ import subprocess
 import time
 import unittest
 
-from desktop import SOURCE, Desktop, Site, free_port, wait_for
-
-BINARY = os.environ.get("MUSICBOX_BINARY", os.path.join(SOURCE, "build/default/marovi-musicbox"))
-TITLE = "^Marovi音乐盒$"
-DIALOG_TITLE = "^Marovi音乐盒消息$"
-
-
-class Window:
-    def __init__(self, desktop, wid):
-        self.desktop, self.id = desktop, wid
-
-    def info(self):
-        out = self.desktop.run("xwininfo", "-id", self.id)
-        value = lambda key: re.search(key + r":\s+(\S+)", out)
-        if not value("Absolute upper-left X"):
-            return None
-        return {"x": int(value("Absolute upper-left X").group(1)), "y": int(value("Absolute upper-left Y").group(1)),
-                "width": int(value("Width").group(1)), "height": int(value("Height").group(1)),
-                "mapped": value("Map State").group(1) == "IsViewable"}
-
-    def geometry(self):
-        i = self.info()
-        return (i["x"], i["y"], i["width"], i["height"])
-
-    def click(self, x, y):
-        """A left click at a point of the window."""
-        i = self.info()
-        self.desktop.run("xdotool", "mousemove", str(i["x"] + x), str(i["y"] + y), "click", "1")
-
-
-class Program:
-    def __init__(self, desktop, site):
-        self.desktop = desktop
-        env = dict(desktop.env, MUSICBOX_VENDOR_HOST=f"127.0.0.1:{site.port}")
-        self.process = subprocess.Popen([BINARY], env=env, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
-
-    def find(self, title=TITLE, timeout=10.0):
-        def search():
-            ids = self.desktop.run("xdotool", "search", "--all", "--pid", str(self.process.pid),
-                                   "--name", title).split()
-            return ids[0] if ids else None
-        wid = wait_for(search, timeout=timeout, step=0.02)
-        return Window(self.desktop, wid) if wid else None
-
-    def shown_window(self):
-        window = self.find()
-        assert window is not None, "no window"
-        assert wait_for(lambda: (window.info() or {}).get("mapped")), "the window never showed"
-        return window
-
-    def web_processes(self):
-        out = subprocess.run(["pgrep", "-P", str(self.process.pid), "-f", "WebKitWebProcess"],
-                             capture_output=True, text=True).stdout
-        return len(out.split())
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.kill()
-        self.process.wait()
+from desktop import BINARY, DIALOG_TITLE, Desktop, Program, Site, free_port, wait_for
 
 
 class RealWindowTest(unittest.TestCase):

@@ -262,6 +262,17 @@ TEST_F(ProgramTest, MinimiseHidesTheWindowAndATrayClickBringsItBack) {
     EXPECT_EQ(sim.Count("event MainWindow OnTrayEvent"), 4);
 }
 
+TEST_F(ProgramTest, WithoutATrayHostMinimiseKeepsTheWindowOnTheTaskbar) {
+    sim.SetTrayHostPresent(false);
+    sim.At(7000, [&] {
+        sim.Click(MinimizeButton);
+        EXPECT_TRUE(sim.WindowShown());  // not hidden: the taskbar button brings it back
+        EXPECT_TRUE(sim.WindowMinimized());
+        sim.RequestClose();
+    });
+    Run();
+}
+
 TEST_F(ProgramTest, ATrayClickBeforeTheSplashShowsTheWindowEarly) {
     sim.At(100, [&] { sim.TrayAction(TrayClick); });
     sim.At(200, [&] {

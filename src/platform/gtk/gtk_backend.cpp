@@ -138,7 +138,8 @@ constexpr int DragThreshold = 3;  // pixels the pointer moves before a press bec
 
 }  // namespace
 
-GtkBackend::GtkBackend() {
+GtkBackend::GtkBackend()
+    : trayIcon_(std::make_unique<TrayIcon>([this](int code) { host_->InputTrayAction(code); })) {
     for (int i = 0; i < ControlCount; ++i) callbackData_[static_cast<std::size_t>(i)] = {this, static_cast<ControlId>(i)};
     GtkCssProvider* css = gtk_css_provider_new();
     gtk_css_provider_load_from_data(css, "window, layout { background-color: #000000; }", -1, nullptr);
@@ -151,7 +152,7 @@ GtkBackend::~GtkBackend() {
     for (Control& c : controls_) {
         if (c.timerSource != 0) g_source_remove(c.timerSource);
     }
-    RemoveTrayIcon();
+    trayIcon_.reset();
     if (trayMenu_ != nullptr) gtk_widget_destroy(trayMenu_);
     if (window_ != nullptr) gtk_widget_destroy(window_);
     if (programIcon_ != nullptr) g_object_unref(programIcon_);
@@ -206,6 +207,8 @@ void GtkBackend::DestroyWindow() {
         c.inputWindow = nullptr;
         c.widget = nullptr;
     }
+    if (trayMenu_ != nullptr) gtk_widget_destroy(trayMenu_);
+    trayMenu_ = nullptr;
     if (window_ != nullptr) gtk_widget_destroy(window_);
     window_ = nullptr;
     layout_ = nullptr;
@@ -606,36 +609,16 @@ int GtkBackend::ShowYesNoBox(const Text& text, const Text& title) {
     return response == GTK_RESPONSE_YES ? AnswerYes : AnswerNo;
 }
 
-G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 bool GtkBackend::SetTrayIcon(const Bytes& iconFile, const Text& tip) {
-    GdkPixbuf* pixbuf = PixbufFromBytes(iconFile);
-    if (pixbuf == nullptr) return false;
-    if (trayIcon_ == nullptr) {
-        GtkStatusIcon* icon = gtk_status_icon_new();
-        g_signal_connect(icon, "activate", G_CALLBACK(+[](GtkStatusIcon*, gpointer user) {
-                             static_cast<GtkBackend*>(user)->host_->InputTrayAction(TrayClick);
-                         }),
-                         this);
-        g_signal_connect(icon, "popup-menu", G_CALLBACK(+[](GtkStatusIcon*, guint, guint, gpointer user) {
-                             static_cast<GtkBackend*>(user)->host_->InputTrayAction(TrayRightClick);
-                         }),
-                         this);
-        trayIcon_ = G_OBJECT(icon);
-    }
-    gtk_status_icon_set_from_pixbuf(GTK_STATUS_ICON(trayIcon_), pixbuf);
-    gtk_status_icon_set_tooltip_text(GTK_STATUS_ICON(trayIcon_), ToUtf8(tip).c_str());
-    gtk_status_icon_set_visible(GTK_STATUS_ICON(trayIcon_), TRUE);
-    g_object_unref(pixbuf);
-    return true;
+    GdkPixbuf* icon = PixbufFromBytes(iconFile);
+    const bool made = trayIcon_->Set(icon, ToUtf8(tip));
+    if (icon != nullptr) g_object_unref(icon);
+    return made;
 }
 
-void GtkBackend::RemoveTrayIcon() {
-    if (trayIcon_ == nullptr) return;
-    gtk_status_icon_set_visible(GTK_STATUS_ICON(trayIcon_), FALSE);
-    g_object_unref(trayIcon_);
-    trayIcon_ = nullptr;
-}
-G_GNUC_END_IGNORE_DEPRECATIONS
+void GtkBackend::RemoveTrayIcon() { trayIcon_->Remove(); }
+
+bool GtkBackend::TrayHostPresent() { return trayIcon_->HostPresent(); }
 
 void GtkBackend::PopupTrayMenu() {
     if (trayMenu_ == nullptr) {
@@ -650,6 +633,8 @@ void GtkBackend::PopupTrayMenu() {
             gtk_menu_shell_append(GTK_MENU_SHELL(trayMenu_), entry);
         }
         gtk_widget_show_all(trayMenu_);
+        // Owned by the main window, shown or hidden.
+        gtk_menu_attach_to_widget(GTK_MENU(trayMenu_), window_, nullptr);
     }
     GdkDisplay* display = gdk_display_get_default();
     GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));

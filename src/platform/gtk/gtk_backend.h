@@ -2,8 +2,9 @@
 //
 // Implements every native effect of the backend interface: the frameless window and its
 // controls in the form's stacking order, web-browser panes, timers on the GLib main loop,
-// the window manager's interactive move and sizing, the Yes/No box, the tray icon (XEmbed)
-// and its menu, and opening URLs through GIO.
+// the window manager's interactive move and sizing, the Yes/No box, the tray icon
+// (StatusNotifierItem, or XEmbed where no watcher runs) and its menu, and opening URLs
+// through GIO.
 //
 // Transparent labels are input-only X windows of our own, stacked above the web panes, so
 // a press near an edge reaches the strip while the page stays visible below it.
@@ -12,9 +13,11 @@
 #include <gtk/gtk.h>
 
 #include <array>
+#include <memory>
 #include <optional>
 
 #include "frame/backend.h"
+#include "platform/gtk/tray_icon.h"
 
 namespace musicbox::gtk {
 
@@ -51,6 +54,7 @@ public:
     int ShowYesNoBox(const Text& text, const Text& title) override;
     bool SetTrayIcon(const Bytes& iconFile, const Text& tip) override;
     void RemoveTrayIcon() override;
+    bool TrayHostPresent() override;
     void PopupTrayMenu() override;
     bool OpenUri(const std::string& url) override;
     bool OpenWithHtmlHandler(const std::string& url) override;
@@ -113,7 +117,7 @@ private:
     std::array<CallbackData, ControlCount> callbackData_{};
     std::optional<PendingDrag> pendingDrag_;
     std::optional<Press> lastPress_;
-    GObject* trayIcon_ = nullptr;
+    std::unique_ptr<TrayIcon> trayIcon_;
     GtkWidget* trayMenu_ = nullptr;
     GdkPixbuf* programIcon_ = nullptr;
     bool loopRunning_ = false;

@@ -44,6 +44,7 @@ public:
     void QueueUserDrag(std::vector<Rect> steps);
     void SetPointer(int x, int y);
     void SetOpenResults(bool defaultHandler, bool htmlHandler);
+    void SetTrayHostPresent(bool present) { trayHostPresent_ = present; }
 
     // Schedules a user action (or a check) at a virtual time, run by the message loop.
     void At(long time, std::function<void()> action);
@@ -101,6 +102,7 @@ public:
     int ShowYesNoBox(const Text& text, const Text& title) override;
     bool SetTrayIcon(const Bytes& iconFile, const Text& tip) override;
     void RemoveTrayIcon() override;
+    bool TrayHostPresent() override { return trayHostPresent_; }
     void PopupTrayMenu() override;
     bool OpenUri(const std::string& url) override;
     bool OpenWithHtmlHandler(const std::string& url) override;
@@ -153,6 +155,7 @@ private:
     bool minimized_ = false;
     Rect windowPlacement_;
     bool trayIcon_ = false;
+    bool trayHostPresent_ = true;
     Text trayTip_;
 };
 

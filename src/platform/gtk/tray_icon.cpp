@@ -1,0 +1,247 @@
+#include "platform/gtk/tray_icon.h"
+
+#include <unistd.h>
+
+namespace musicbox::gtk {
+namespace {
+
+constexpr char WatcherName[] = "org.kde.StatusNotifierWatcher";
+constexpr char ItemPath[] = "/StatusNotifierItem";
+constexpr char ItemInterface[] = "org.kde.StatusNotifierItem";
+constexpr int CallTimeout = 1000;  // milliseconds; the bus is local
+
+constexpr char ItemXml[] = R"xml(
+<node>
+  <interface name="org.kde.StatusNotifierItem">
+    <property name="Category" type="s" access="read"/>
+    <property name="Id" type="s" access="read"/>
+    <property name="Title" type="s" access="read"/>
+    <property name="Status" type="s" access="read"/>
+    <property name="WindowId" type="i" access="read"/>
+    <property name="IconName" type="s" access="read"/>
+    <property name="IconPixmap" type="a(iiay)" access="read"/>
+    <property name="ToolTip" type="(sa(iiay)ss)" access="read"/>
+    <property name="ItemIsMenu" type="b" access="read"/>
+    <property name="Menu" type="o" access="read"/>
+    <method name="Activate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
+    <method name="SecondaryActivate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
+    <method name="ContextMenu"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
+    <method name="Scroll"><arg name="delta" type="i" direction="in"/><arg name="orientation" type="s" direction="in"/></method>
+    <signal name="NewTitle"/>
+    <signal name="NewIcon"/>
+    <signal name="NewToolTip"/>
+    <signal name="NewStatus"><arg name="status" type="s"/></signal>
+  </interface>
+</node>)xml";
+
+// The picture as the item protocol carries it: ARGB32 pixels in network byte order.
+GVariant* Pixmaps(GdkPixbuf* icon) {
+    GVariantBuilder pixmaps;
+    g_variant_builder_init(&pixmaps, G_VARIANT_TYPE("a(iiay)"));
+    if (icon != nullptr) {
+        const int width = gdk_pixbuf_get_width(icon), height = gdk_pixbuf_get_height(icon);
+        const int channels = gdk_pixbuf_get_n_channels(icon), stride = gdk_pixbuf_get_rowstride(icon);
+        const guchar* pixels = gdk_pixbuf_read_pixels(icon);
+        GByteArray* argb = g_byte_array_sized_new(static_cast<guint>(width * height * 4));
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const guchar* p = pixels + y * stride + x * channels;
+                const guchar pixel[4] = {channels == 4 ? p[3] : guchar{255}, p[0], p[1], p[2]};
+                g_byte_array_append(argb, pixel, 4);
+            }
+        }
+        GBytes* bytes = g_byte_array_free_to_bytes(argb);
+        g_variant_builder_add(&pixmaps, "(ii@ay)", width, height,
+                              g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, bytes, TRUE));
+        g_bytes_unref(bytes);
+    }
+    return g_variant_builder_end(&pixmaps);
+}
+
+}  // namespace
+
+TrayIcon::TrayIcon(ActionHandler onAction) : onAction_(std::move(onAction)) {
+    bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (bus_ == nullptr) return;  // no session bus: the XEmbed tray only
+    introspection_ = g_dbus_node_info_new_for_xml(ItemXml, nullptr);
+    // Whether a watcher runs now: the icon is put up before the message loop first runs.
+    GVariant* owned = g_dbus_connection_call_sync(
+        bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+        g_variant_new("(s)", WatcherName), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, CallTimeout,
+        nullptr, nullptr);
+    if (owned != nullptr) {
+        g_variant_get(owned, "(b)", &watcherPresent_);
+        g_variant_unref(owned);
+    }
+    watchId_ = g_bus_watch_name_on_connection(bus_, WatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                              OnWatcherAppeared, OnWatcherVanished, this, nullptr);
+}
+
+TrayIcon::~TrayIcon() {
+    Remove();
+    if (watchId_ != 0) g_bus_unwatch_name(watchId_);
+    if (statusIcon_ != nullptr) g_object_unref(statusIcon_);
+    if (introspection_ != nullptr) g_dbus_node_info_unref(introspection_);
+    if (bus_ != nullptr) {
+        g_dbus_connection_flush_sync(bus_, nullptr, nullptr);
+        g_object_unref(bus_);
+    }
+    if (icon_ != nullptr) g_object_unref(icon_);
+}
+
+bool TrayIcon::Set(GdkPixbuf* icon, const std::string& tipUtf8) {
+    if (icon == nullptr) return false;
+    if (icon_ != nullptr) g_object_unref(icon_);
+    icon_ = GDK_PIXBUF(g_object_ref(icon));
+    tip_ = tipUtf8;
+    installed_ = true;
+    Publish();
+    if (objectId_ != 0) {
+        for (const char* signal : {"NewIcon", "NewToolTip", "NewTitle"}) {
+            g_dbus_connection_emit_signal(bus_, nullptr, ItemPath, ItemInterface, signal, nullptr, nullptr);
+        }
+    }
+    return true;
+}
+
+void TrayIcon::Remove() {
+    installed_ = false;
+    Publish();
+}
+
+bool TrayIcon::HostPresent() const {
+    if (!installed_) return false;
+    if (objectId_ != 0) return watcherPresent_;
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    return statusIcon_ != nullptr && gtk_status_icon_is_embedded(statusIcon_);
+    G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
+// The item where a watcher runs, else the XEmbed icon; nothing once removed.
+void TrayIcon::Publish() {
+    const bool asItem = installed_ && bus_ != nullptr && watcherPresent_;
+    if (asItem) {
+        ExportItem();
+    } else {
+        WithdrawItem();
+    }
+    ShowStatusIcon(installed_ && !asItem);
+}
+
+void TrayIcon::ExportItem() {
+    if (objectId_ != 0) return;
+    static const GDBusInterfaceVTable vtable = {OnMethodCall, OnGetProperty, nullptr, {}};
+    objectId_ = g_dbus_connection_register_object(bus_, ItemPath, introspection_->interfaces[0], &vtable,
+                                                  this, nullptr, nullptr);
+    if (objectId_ == 0) return;
+    // One name per process: two running copies give two icons.
+    busName_ = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1";
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+        g_variant_new("(su)", busName_.c_str(), 4u /* do not queue */), G_VARIANT_TYPE("(u)"),
+        G_DBUS_CALL_FLAGS_NONE, CallTimeout, nullptr, nullptr);
+    if (reply != nullptr) g_variant_unref(reply);
+    RegisterWithWatcher();
+}
+
+void TrayIcon::WithdrawItem() {
+    if (objectId_ == 0) return;
+    g_dbus_connection_unregister_object(bus_, objectId_);
+    objectId_ = 0;
+    // Releasing the name tells the watcher that the item is gone.
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReleaseName",
+        g_variant_new("(s)", busName_.c_str()), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, CallTimeout,
+        nullptr, nullptr);
+    if (reply != nullptr) g_variant_unref(reply);
+}
+
+void TrayIcon::RegisterWithWatcher() {
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus_, WatcherName, "/StatusNotifierWatcher", WatcherName, "RegisterStatusNotifierItem",
+        g_variant_new("(s)", busName_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, CallTimeout, nullptr, nullptr);
+    if (reply != nullptr) g_variant_unref(reply);
+}
+
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+void TrayIcon::ShowStatusIcon(bool visible) {
+    if (!visible) {
+        if (statusIcon_ != nullptr) gtk_status_icon_set_visible(statusIcon_, FALSE);
+        return;
+    }
+    if (statusIcon_ == nullptr) {
+        statusIcon_ = gtk_status_icon_new();
+        g_signal_connect(statusIcon_, "activate", G_CALLBACK(+[](GtkStatusIcon*, gpointer user) {
+                             static_cast<TrayIcon*>(user)->onAction_(1);
+                         }),
+                         this);
+        g_signal_connect(statusIcon_, "button-press-event",
+                         G_CALLBACK(+[](GtkStatusIcon*, GdkEventButton* event, gpointer user) -> gboolean {
+                             if (event->type == GDK_2BUTTON_PRESS && event->button == GDK_BUTTON_PRIMARY) {
+                                 static_cast<TrayIcon*>(user)->onAction_(2);
+                             }
+                             return FALSE;
+                         }),
+                         this);
+        g_signal_connect(statusIcon_, "popup-menu", G_CALLBACK(+[](GtkStatusIcon*, guint, guint, gpointer user) {
+                             static_cast<TrayIcon*>(user)->onAction_(3);
+                         }),
+                         this);
+    }
+    gtk_status_icon_set_from_pixbuf(statusIcon_, icon_);
+    gtk_status_icon_set_tooltip_text(statusIcon_, tip_.c_str());
+    gtk_status_icon_set_title(statusIcon_, tip_.c_str());
+    gtk_status_icon_set_visible(statusIcon_, TRUE);
+}
+G_GNUC_END_IGNORE_DEPRECATIONS
+
+void TrayIcon::OnMethodCall(GDBusConnection*, const char*, const char*, const char*, const char* method,
+                            GVariant*, GDBusMethodInvocation* invocation, gpointer user) {
+    auto* self = static_cast<TrayIcon*>(user);
+    g_dbus_method_invocation_return_value(invocation, nullptr);
+    // Other notifications (the middle button, scrolling) give no event.
+    if (g_strcmp0(method, "Activate") == 0) self->onAction_(1);
+    if (g_strcmp0(method, "ContextMenu") == 0) self->onAction_(3);
+}
+
+GVariant* TrayIcon::OnGetProperty(GDBusConnection*, const char*, const char*, const char*,
+                                  const char* property, GError**, gpointer user) {
+    return static_cast<TrayIcon*>(user)->Property(property);
+}
+
+GVariant* TrayIcon::Property(const char* name) const {
+    const std::string property = name;
+    if (property == "Category") return g_variant_new_string("ApplicationStatus");
+    if (property == "Id") return g_variant_new_string("marovi-musicbox");
+    if (property == "Title") return g_variant_new_string(tip_.c_str());
+    if (property == "Status") return g_variant_new_string("Active");
+    if (property == "WindowId") return g_variant_new_int32(0);
+    if (property == "IconName") return g_variant_new_string("");
+    if (property == "IconPixmap") return Pixmaps(icon_);
+    if (property == "ToolTip") {
+        return g_variant_new("(s@a(iiay)ss)", "", Pixmaps(nullptr), tip_.c_str(), "");
+    }
+    if (property == "ItemIsMenu") return g_variant_new_boolean(FALSE);
+    if (property == "Menu") return g_variant_new_object_path("/NO_DBUSMENU");
+    return nullptr;
+}
+
+// A watcher that appears (again) learns of the item anew; one that goes leaves the icon
+// to the XEmbed tray.
+void TrayIcon::OnWatcherAppeared(GDBusConnection*, const char*, const char*, gpointer user) {
+    auto* self = static_cast<TrayIcon*>(user);
+    self->watcherPresent_ = true;
+    if (self->objectId_ != 0) {
+        self->RegisterWithWatcher();
+    } else {
+        self->Publish();
+    }
+}
+
+void TrayIcon::OnWatcherVanished(GDBusConnection*, const char*, gpointer user) {
+    auto* self = static_cast<TrayIcon*>(user);
+    self->watcherPresent_ = false;
+    self->Publish();
+}
+
+}  // namespace musicbox::gtk

@@ -1,0 +1,62 @@
+// The notification-area icon on today's Linux desktops.
+//
+// Published as a StatusNotifierItem over D-Bus and registered with
+// org.kde.StatusNotifierWatcher; where no watcher runs, an XEmbed tray icon
+// (GtkStatusIcon) stands in. The item registers again whenever a watcher appears, and it
+// moves between the two as watchers come and go, so the icon is never lost.
+#pragma once
+
+#include <gio/gio.h>
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <string>
+
+namespace musicbox::gtk {
+
+class TrayIcon {
+public:
+    // Receives the action codes: 1 a left click or Activate, 2 a left double click (where
+    // the tray reports one), 3 a right click or ContextMenu.
+    using ActionHandler = std::function<void(int code)>;
+
+    explicit TrayIcon(ActionHandler onAction);
+    ~TrayIcon();
+    TrayIcon(const TrayIcon&) = delete;
+    TrayIcon& operator=(const TrayIcon&) = delete;
+
+    // Shows the icon, or replaces its picture and tip; false when `icon` is null.
+    bool Set(GdkPixbuf* icon, const std::string& tipUtf8);
+    void Remove();
+    // Whether anything shows the icon now.
+    bool HostPresent() const;
+
+private:
+    void Publish();
+    void ExportItem();
+    void WithdrawItem();
+    void RegisterWithWatcher();
+    void ShowStatusIcon(bool visible);
+    GVariant* Property(const char* name) const;
+
+    static void OnMethodCall(GDBusConnection*, const char*, const char*, const char*, const char* method,
+                             GVariant*, GDBusMethodInvocation* invocation, gpointer user);
+    static GVariant* OnGetProperty(GDBusConnection*, const char*, const char*, const char*,
+                                   const char* property, GError**, gpointer user);
+    static void OnWatcherAppeared(GDBusConnection*, const char*, const char*, gpointer user);
+    static void OnWatcherVanished(GDBusConnection*, const char*, gpointer user);
+
+    ActionHandler onAction_;
+    GdkPixbuf* icon_ = nullptr;
+    std::string tip_;
+    bool installed_ = false;
+    GDBusConnection* bus_ = nullptr;
+    GDBusNodeInfo* introspection_ = nullptr;
+    guint watchId_ = 0;
+    guint objectId_ = 0;
+    bool watcherPresent_ = false;
+    std::string busName_;
+    GtkStatusIcon* statusIcon_ = nullptr;
+};
+
+}  // namespace musicbox::gtk

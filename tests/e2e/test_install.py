@@ -1,0 +1,64 @@
+#!/usr/bin/env python3
+"""What `cmake --install` puts on the system: the program, its desktop entry, its icon in
+the hicolor theme and its AppStream metadata carrying the program's version."""
+import configparser
+import os
+import shutil
+import struct
+import subprocess
+import tempfile
+import unittest
+import xml.etree.ElementTree as ElementTree
+
+BUILD = os.environ.get("MUSICBOX_BUILD_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "build", "default"))
+
+
+class InstallTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.prefix = tempfile.mkdtemp(prefix="musicbox-install-")
+        subprocess.run(["cmake", "--install", BUILD, "--prefix", cls.prefix], check=True, capture_output=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.prefix, ignore_errors=True)
+
+    def path(self, *parts):
+        return os.path.join(self.prefix, *parts)
+
+    def test_program_and_desktop_entry(self):
+        self.assertTrue(os.access(self.path("bin", "marovi-musicbox"), os.X_OK))
+        entry = configparser.ConfigParser(interpolation=None)
+        entry.optionxform = str
+        entry.read(self.path("share", "applications", "marovi-musicbox.desktop"), encoding="utf-8")
+        desktop = entry["Desktop Entry"]
+        self.assertEqual(desktop["Name"], "Marovi音乐盒")
+        self.assertEqual(desktop["Comment"], "在线播放影视、音乐的多功能音乐盒")
+        self.assertEqual(desktop["Icon"], "marovi-musicbox")
+        self.assertEqual(desktop["Exec"].split()[0], "marovi-musicbox")
+        if shutil.which("desktop-file-validate"):
+            result = subprocess.run(["desktop-file-validate", self.path("share", "applications",
+                                                                        "marovi-musicbox.desktop")],
+                                    capture_output=True, text=True)
+            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+    def test_icon_in_the_hicolor_theme(self):
+        with open(self.path("share", "icons", "hicolor", "32x32", "apps", "marovi-musicbox.png"), "rb") as f:
+            header = f.read(24)
+        self.assertEqual(header[:8], b"\x89PNG\r\n\x1a\n")
+        self.assertEqual(struct.unpack(">II", header[16:24]), (32, 32))
+
+    def test_metainfo_carries_the_version(self):
+        component = ElementTree.parse(self.path("share", "metainfo", "marovi-musicbox.metainfo.xml")).getroot()
+        self.assertEqual(component.find("name").text, "Marovi音乐盒")
+        self.assertEqual([r.get("version") for r in component.iter("release")], ["4.2.0.0"])
+        self.assertEqual(component.find("launchable").text, "marovi-musicbox.desktop")
+        if shutil.which("appstreamcli"):
+            result = subprocess.run(["appstreamcli", "validate", "--no-net", "--pedantic",
+                                     self.path("share", "metainfo", "marovi-musicbox.metainfo.xml")],
+                                    capture_output=True, text=True)
+            self.assertNotIn("E:", result.stdout, result.stdout)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,258 @@
+#!/usr/bin/env python3
+"""The tray icon, its menu and the maker's links on a real desktop: a StatusNotifierItem
+seen by a test watcher on a private session bus, the XEmbed fallback in trayer, and the
+minimise button with no tray at all. The desktop's default handler for web addresses is a
+recorder set up through the XDG settings of the test, never a real browser.
+
+Environment: MUSICBOX_BINARY, MUSICBOX_SNI_WATCHER (the test watcher), MUSICBOX_SCREENSHOTS.
+"""
+import os
+import re
+import subprocess
+import tempfile
+import time
+import unittest
+
+from desktop import SOURCE, Desktop, Program, Site, wait_for
+
+WATCHER = os.environ.get("MUSICBOX_SNI_WATCHER", os.path.join(SOURCE, "build/default/tests/sni_test_watcher"))
+LINKS = ["/music/yyh/down/index.htm", "/music/yyh/taobao/index.htm", "/music/yyh/Movie/index.htm",
+         "/music/yyh/csw/index.htm", "/music/yyh/djw/index.htm"]
+
+
+class UrlRecorder:
+    """Makes a recorder the default application for http URLs and HTML documents."""
+
+    def __init__(self):
+        self.root = tempfile.mkdtemp(prefix="musicbox-xdg-")
+        self.log = os.path.join(self.root, "opened.log")
+        script = os.path.join(self.root, "record-url")
+        with open(script, "w") as f:
+            f.write(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{self.log}"\n')
+        os.chmod(script, 0o755)
+        applications = os.path.join(self.root, "data", "applications")
+        os.makedirs(applications)
+        with open(os.path.join(applications, "url-recorder.desktop"), "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=URL recorder\n"
+                    f"Exec={script} %u\nMimeType=x-scheme-handler/http;text/html;\n")
+        config = os.path.join(self.root, "config")
+        os.makedirs(config)
+        with open(os.path.join(config, "mimeapps.list"), "w") as f:
+            f.write("[Default Applications]\nx-scheme-handler/http=url-recorder.desktop\n"
+                    "text/html=url-recorder.desktop\n")
+        self.env = {"XDG_DATA_HOME": os.path.join(self.root, "data"), "XDG_CONFIG_HOME": config,
+                    "XDG_DATA_DIRS": "/usr/share"}
+
+    def opened(self):
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log) as f:
+            return f.read().split()
+
+
+class Watcher:
+    def __init__(self, desktop):
+        self.process = desktop.spawn([WATCHER], stdout=subprocess.PIPE)
+        os.set_blocking(self.process.stdout.fileno(), False)
+        self.lines = []
+        assert wait_for(lambda: "ready" in self.read()), "the test watcher owns its name"
+
+    def read(self):
+        chunk = self.process.stdout.read()
+        if chunk:
+            self.lines += chunk.decode().split()
+        return " ".join(self.lines)
+
+    def registered(self):
+        self.read()
+        return [self.lines[i + 1] for i, word in enumerate(self.lines[:-1]) if word == "registered"]
+
+    def unregistered(self):
+        self.read()
+        return [self.lines[i + 1] for i, word in enumerate(self.lines[:-1]) if word == "unregistered"]
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+def window_state(desktop, window):
+    """The window manager's word for the window: Normal, Iconic, or None when withdrawn."""
+    found = re.search(r"window state: (\w+)", desktop.run("xprop", "-id", window.id, "WM_STATE"))
+    return found.group(1) if found else None
+
+
+def popup_menus(desktop, program):
+    """Where the program's mapped popup menus are, as (x, y) of their top-left corners."""
+    found = []
+    for wid in desktop.run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(program.process.pid),
+                           "--name", ".*").split():
+        if "_NET_WM_WINDOW_TYPE_POPUP_MENU" in desktop.run("xprop", "-id", wid, "_NET_WM_WINDOW_TYPE") or \
+                "override-redirect" in desktop.run("xwininfo", "-id", wid, "-wm").lower():
+            info = desktop.run("xwininfo", "-id", wid)
+            x = re.search(r"Absolute upper-left X:\s+(-?\d+)", info)
+            y = re.search(r"Absolute upper-left Y:\s+(-?\d+)", info)
+            if x and y and "IsViewable" in info:
+                found.append((int(x.group(1)), int(y.group(1))))
+    return found
+
+
+class StatusNotifierItemTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop()
+        cls.desktop.start_session_bus()
+        cls.site = Site(cls.desktop)
+        cls.recorder = UrlRecorder()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.site.stop()
+        cls.desktop.close()
+
+    def start(self):
+        watcher = Watcher(self.desktop)
+        self.addCleanup(watcher.stop)
+        program = Program(self.desktop, self.site, self.recorder.env)
+        self.addCleanup(program.stop)
+        self.assertTrue(wait_for(lambda: watcher.registered(), timeout=10), "the item registers")
+        return watcher, program, watcher.registered()[-1]
+
+    def call(self, service, method, *args):
+        return self.desktop.run("gdbus", "call", "--session", "--dest", service, "--object-path",
+                                "/StatusNotifierItem", "--method", "org.kde.StatusNotifierItem." + method, *args)
+
+    def item_property(self, service, name):
+        return self.desktop.run("gdbus", "call", "--session", "--dest", service, "--object-path",
+                                "/StatusNotifierItem", "--method", "org.freedesktop.DBus.Properties.Get",
+                                "org.kde.StatusNotifierItem", name)
+
+    def test_activate_brings_a_minimised_window_back_in_place(self):
+        watcher, program, item = self.start()
+        self.assertIn("false", self.item_property(item, "ItemIsMenu"))
+        self.assertIn("Marovi音乐盒", self.item_property(item, "ToolTip"))
+        self.assertIn("32, 32", self.item_property(item, "IconPixmap"))
+        window = program.shown_window()
+        before = window.geometry()
+        window.click(612 + 11, 4 + 11)  # minimise: into the tray
+        self.assertTrue(wait_for(lambda: not window.info()["mapped"]))
+        self.call(item, "Activate", "0", "0")
+        self.assertTrue(wait_for(lambda: window.info()["mapped"]), "Activate shows it again")
+        self.assertTrue(wait_for(lambda: window.geometry() == before), f"{window.geometry()} != {before}")
+        self.call(item, "SecondaryActivate", "0", "0")  # gives no event
+        self.call(item, "Scroll", "1", "vertical")
+        time.sleep(0.3)
+        self.assertEqual(window.geometry(), before)
+
+    def test_the_menu_opens_at_the_pointer_and_its_items_open_the_makers_pages(self):
+        watcher, program, item = self.start()
+        program.shown_window()
+        run = self.desktop.run
+        for position, path in enumerate(LINKS, start=1):
+            run("xdotool", "mousemove", "400", "300")
+            self.call(item, "ContextMenu", "400", "300")
+            self.assertTrue(wait_for(lambda: popup_menus(self.desktop, program)), "the menu shows")
+            if position == 1:
+                self.assertIn((403, 303), popup_menus(self.desktop, program))
+                self.desktop.screenshot("tray_menu")
+            run("xdotool", "key", *(["Down"] * position), "Return")
+            self.assertTrue(wait_for(lambda: len(self.recorder.opened()) >= position),
+                            f"opened: {self.recorder.opened()}")
+            self.assertEqual(self.recorder.opened()[position - 1], f"http://127.0.0.1:{self.site.port}{path}")
+            wait_for(lambda: not popup_menus(self.desktop, program))
+
+        # Dismissed: nothing happens.
+        self.call(item, "ContextMenu", "400", "300")
+        self.assertTrue(wait_for(lambda: popup_menus(self.desktop, program)))
+        run("xdotool", "key", "Escape")
+        self.assertTrue(wait_for(lambda: not popup_menus(self.desktop, program)))
+        time.sleep(0.3)
+        self.assertEqual(len(self.recorder.opened()), len(LINKS))
+        self.assertIsNone(program.process.poll())
+
+        # The exit item ends the program at once, and the icon goes with it.
+        self.call(item, "ContextMenu", "400", "300")
+        self.assertTrue(wait_for(lambda: popup_menus(self.desktop, program)))
+        run("xdotool", "key", *(["Down"] * 6), "Return")
+        self.assertEqual(program.process.wait(10), 0)
+        self.assertTrue(wait_for(lambda: item in watcher.unregistered()), "the item is gone")
+
+    def test_the_item_registers_again_when_the_watcher_comes_back(self):
+        watcher, program, item = self.start()
+        program.shown_window()
+        watcher.stop()
+        again = Watcher(self.desktop)
+        self.addCleanup(again.stop)
+        self.assertTrue(wait_for(lambda: item in again.registered(), timeout=10), "registered anew")
+
+    def test_two_starts_give_two_icons(self):
+        watcher, first, item = self.start()
+        second = Program(self.desktop, self.site, self.recorder.env)
+        self.addCleanup(second.stop)
+        self.assertTrue(wait_for(lambda: len(set(watcher.registered())) == 2, timeout=10))
+        self.assertIsNotNone(second.find())
+
+
+class XEmbedTrayTest(unittest.TestCase):
+    """No watcher: the icon sits in trayer, an XEmbed tray."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop(panel=False)
+        cls.site = Site(cls.desktop)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.site.stop()
+        cls.desktop.close()
+
+    def tray_icon(self, program, window):
+        """The program's small mapped window that is not its main window: the tray icon."""
+        for wid in self.desktop.run("xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                    str(program.process.pid), "--name", ".*").split() + \
+                self.desktop.run("xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                 str(program.process.pid)).split():
+            info = self.desktop.run("xwininfo", "-id", wid)
+            size = re.search(r"Width:\s+(\d+)\s+Height:\s+(\d+)", info.replace("\n", " "))
+            if wid != window.id and size and int(size.group(1)) <= 64 and int(size.group(2)) <= 64:
+                x = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", info).group(1))
+                y = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", info).group(1))
+                return x + int(size.group(1)) // 2, y + int(size.group(2)) // 2
+        return None
+
+    def test_a_click_restores_and_a_right_click_shows_the_menu(self):
+        trayer = self.desktop.spawn(["trayer", "--edge", "top", "--align", "left", "--height", "32"])
+        self.addCleanup(trayer.terminate)
+        time.sleep(0.5)
+        program = Program(self.desktop, self.site)
+        self.addCleanup(program.stop)
+        window = program.shown_window()
+        icon = wait_for(lambda: self.tray_icon(program, window), timeout=10)
+        self.assertIsNotNone(icon, "the icon sits in the tray")
+        self.desktop.screenshot("xembed_tray")
+        before = window.geometry()
+        window.click(612 + 11, 4 + 11)
+        self.assertTrue(wait_for(lambda: not window.info()["mapped"]))
+        self.desktop.run("xdotool", "mousemove", str(icon[0]), str(icon[1]), "click", "1")
+        self.assertTrue(wait_for(lambda: window.info()["mapped"]), "a click brings it back")
+        self.assertTrue(wait_for(lambda: window.geometry() == before))
+
+        # The tray sits at the top left, so the menu fits where it is asked to go.
+        self.desktop.run("xdotool", "mousemove", str(icon[0]), str(icon[1]), "click", "3")
+        self.assertTrue(wait_for(lambda: popup_menus(self.desktop, program)), "a right click shows the menu")
+        self.assertIn((icon[0] + 3, icon[1] + 3), popup_menus(self.desktop, program))
+        self.desktop.run("xdotool", "key", "Escape")
+
+    def test_without_any_tray_minimise_keeps_the_window_on_the_taskbar(self):
+        program = Program(self.desktop, self.site)
+        self.addCleanup(program.stop)
+        window = program.shown_window()
+        window.click(612 + 11, 4 + 11)
+        self.assertTrue(wait_for(lambda: window_state(self.desktop, window) == "Iconic"),
+                        f"state {window_state(self.desktop, window)}")
+        self.desktop.run("xdotool", "windowactivate", "--sync", window.id)
+        self.assertTrue(wait_for(lambda: window.info()["mapped"]), "the taskbar brings it back")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
