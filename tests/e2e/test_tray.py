@@ -148,6 +148,7 @@ class StatusNotifierItemTest(unittest.TestCase):
         watcher, program, item = self.start()
         program.shown_window()
         run = self.desktop.run
+        base = len(self.recorder.opened())
         for position, path in enumerate(LINKS, start=1):
             run("xdotool", "mousemove", "400", "300")
             self.call(item, "ContextMenu", "400", "300")
@@ -156,9 +157,10 @@ class StatusNotifierItemTest(unittest.TestCase):
                 self.assertIn((403, 303), popup_menus(self.desktop, program))
                 self.desktop.screenshot("tray_menu")
             run("xdotool", "key", *(["Down"] * position), "Return")
-            self.assertTrue(wait_for(lambda: len(self.recorder.opened()) >= position),
+            self.assertTrue(wait_for(lambda: len(self.recorder.opened()) >= base + position),
                             f"opened: {self.recorder.opened()}")
-            self.assertEqual(self.recorder.opened()[position - 1], f"http://127.0.0.1:{self.site.port}{path}")
+            self.assertEqual(self.recorder.opened()[base + position - 1],
+                             f"http://127.0.0.1:{self.site.port}{path}")
             wait_for(lambda: not popup_menus(self.desktop, program))
 
         # Dismissed: nothing happens.
@@ -167,7 +169,7 @@ class StatusNotifierItemTest(unittest.TestCase):
         run("xdotool", "key", "Escape")
         self.assertTrue(wait_for(lambda: not popup_menus(self.desktop, program)))
         time.sleep(0.3)
-        self.assertEqual(len(self.recorder.opened()), len(LINKS))
+        self.assertEqual(len(self.recorder.opened()), base + len(LINKS))
         self.assertIsNone(program.process.poll())
 
         # The exit item ends the program at once, and the icon goes with it.
@@ -176,6 +178,31 @@ class StatusNotifierItemTest(unittest.TestCase):
         run("xdotool", "key", *(["Down"] * 6), "Return")
         self.assertEqual(program.process.wait(10), 0)
         self.assertTrue(wait_for(lambda: item in watcher.unregistered()), "the item is gone")
+
+    def test_hyperlink_boxes_open_on_the_press_with_a_fallback_to_the_html_application(self):
+        watcher, program, item = self.start()
+        window = program.shown_window()
+        before = len(self.recorder.opened())
+        window.click(20 + 31, 5 + 8)  # HomeLink
+        self.assertTrue(wait_for(lambda: len(self.recorder.opened()) > before))
+        self.assertEqual(self.recorder.opened()[-1], f"http://127.0.0.1:{self.site.port}/music/yyh/down/index.htm")
+
+        # No handler for web addresses: the box hands the URL to the HTML application.
+        html_only = UrlRecorder()
+        with open(os.path.join(html_only.env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
+            f.write("[Default Applications]\ntext/html=url-recorder.desktop\n")
+        desktop_file = os.path.join(html_only.env["XDG_DATA_HOME"], "applications", "url-recorder.desktop")
+        with open(desktop_file) as f:
+            text = f.read().replace("x-scheme-handler/http;", "")
+        with open(desktop_file, "w") as f:
+            f.write(text)
+        other = Program(self.desktop, self.site, html_only.env)
+        self.addCleanup(other.stop)
+        self.assertTrue(wait_for(lambda: len(set(watcher.registered())) == 2, timeout=10))
+        other_window = other.shown_window()
+        other_window.click(542 + 25, 6 + 8)  # BuyDiscLink
+        self.assertTrue(wait_for(lambda: html_only.opened(), timeout=10), "the HTML application opened it")
+        self.assertEqual(html_only.opened(), [f"http://127.0.0.1:{self.site.port}/music/yyh/buy/index.htm"])
 
     def test_the_item_registers_again_when_the_watcher_comes_back(self):
         watcher, program, item = self.start()
