@@ -76,6 +76,15 @@ class Desktop:
     def run(self, *command):
         return subprocess.run(command, env=self.env, capture_output=True, text=True).stdout
 
+    def drag(self, start, end, steps=10):
+        """A left-button drag with the real pointer, in small steps."""
+        self.run("xdotool", "mousemove", str(start[0]), str(start[1]), "mousedown", "1")
+        for step in range(1, steps + 1):
+            self.run("xdotool", "mousemove", str(start[0] + (end[0] - start[0]) * step // steps),
+                     str(start[1] + (end[1] - start[1]) * step // steps))
+            time.sleep(0.03)
+        self.run("xdotool", "mouseup", "1")
+
     def work_area(self):
         numbers = re.findall(r"\d+", self.run("xprop", "-root", "_NET_WORKAREA").split("=")[-1])
         return tuple(int(n) for n in numbers[:4]) if len(numbers) >= 4 else (0, 0, 1024, 768)

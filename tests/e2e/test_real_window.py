@@ -69,12 +69,7 @@ class RealWindowTest(unittest.TestCase):
         program = self.start()
         window = program.shown_window()
         x, y, _, _ = window.geometry()
-        run = self.desktop.run
-        run("xdotool", "mousemove", str(x + 682), str(y + 475), "mousedown", "1")
-        for step in range(1, 11):
-            run("xdotool", "mousemove", str(x + 682 - step * 60), str(y + 475 - step * 40))
-            time.sleep(0.03)
-        run("xdotool", "mouseup", "1")
+        self.desktop.drag((x + 682, y + 475), (x + 82, y + 75))
         self.assertTrue(wait_for(lambda: window.geometry() == (x, y, 200, 150), timeout=5),
                         f"ended at {window.geometry()}")
         time.sleep(0.5)
@@ -114,12 +109,7 @@ class RealWindowTest(unittest.TestCase):
         program = self.start()
         window = program.shown_window()
         x, y, w, h = window.geometry()
-        run = self.desktop.run
-        run("xdotool", "mousemove", str(x + 300), str(y + 12), "mousedown", "1")
-        for step in range(1, 9):
-            run("xdotool", "mousemove", str(x + 300 + step * 10), str(y + 12 + step * 5))
-            time.sleep(0.03)
-        run("xdotool", "mouseup", "1")
+        self.desktop.drag((x + 300, y + 12), (x + 380, y + 52), steps=8)
         self.assertTrue(wait_for(lambda: window.geometry() == (x + 80, y + 40, w, h)),
                         f"moved to {window.geometry()}")
 
