@@ -101,7 +101,7 @@ void SetSourceColour(cairo_t* cr, Colour colour) {
 }
 
 // The frame's captions are small, as the old desktop's 9-point user-interface font was.
-constexpr char UserInterfaceFont[] = "Sans 8";
+constexpr char UserInterfaceFont[] = "Sans 7.5";
 
 // One line of text in the default user-interface font; centred vertically, and
 // horizontally when asked.
