@@ -70,8 +70,9 @@ void BM_Memmem(benchmark::State& state) {
     for (auto _ : state) {
         const void* first = memmem(page.data(), page.size(), marker.data(), marker.size());
         const char* rest = static_cast<const char*>(first) + marker.size();
-        const void* second = memmem(rest, page.size() - static_cast<std::size_t>(rest - page.data()),
-                                    marker.data(), marker.size());
+        const void* second =
+            memmem(rest, page.size() - static_cast<std::size_t>(rest - page.data()), marker.data(),
+                   marker.size());
         benchmark::DoNotOptimize(second);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *

@@ -30,7 +30,8 @@ public:
     }
     void CreateWindow(const musicbox::Rect& placement) override {
         GtkBackend::CreateWindow(placement);
-        g_signal_connect(WindowWidget(), "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
+        g_signal_connect(WindowWidget(), "map-event",
+                         G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
                              static bool once = false;
                              if (!once) Mark("window-shown");
                              once = true;
@@ -42,11 +43,13 @@ public:
         GtkBackend::CreateControl(row, address);
         if (row.id != musicbox::ControlId::WelcomeBrowser) return;
         GtkWidget* view = ControlWidget(row.id);
-        g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
+        g_signal_connect(view, "load-changed",
+                         G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
                              if (event == WEBKIT_LOAD_COMMITTED) committed = true;
                          }),
                          nullptr);
-        g_signal_connect_after(view, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer) -> gboolean {
+        g_signal_connect_after(view, "draw",
+                               G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer) -> gboolean {
                                    static bool once = false;
                                    if (committed && !once) Mark("welcome-paint");
                                    once = once || committed;

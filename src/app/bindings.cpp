@@ -33,7 +33,8 @@ void Nothing(Host&, const EventArgs&) {}
 const std::array<Binding, 32> Bindings = {{
     {MainWindow, OnCreated, Call<SetUpMainWindow>},
     {MainWindow, OnSizeChanged, Call<LayoutFrame>},
-    {MainWindow, OnTrayEvent, [](Host& host, const EventArgs& args) { HandleTrayEvent(host, args.code); }},
+    {MainWindow, OnTrayEvent,
+     [](Host& host, const EventArgs& args) { HandleTrayEvent(host, args.code); }},
     {MainWindow, OnWillBeDestroyed, Call<ReleaseTrayIcon>},
     {EdgeLeft, OnLeftButtonDown, Sizing<EdgeLeft>},
     {EdgeRight, OnLeftButtonDown, Sizing<EdgeRight>},

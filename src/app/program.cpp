@@ -33,8 +33,9 @@ void SetUpMainWindow(Host& host) {
 void EnableSystemMenu(Host& host) {
     const NativeHandle window = host.WindowHandle(MainWindow);
     const std::int32_t style = host.GetWindowLong(window, win32::GWL_STYLE);
-    host.SetWindowLong(window, win32::GWL_STYLE,
-                       static_cast<std::int32_t>(static_cast<std::uint32_t>(style) | win32::WS_SYSMENU));
+    host.SetWindowLong(
+        window, win32::GWL_STYLE,
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(style) | win32::WS_SYSMENU));
 }
 
 void ReleaseGlobals() {

@@ -14,7 +14,8 @@ Text RemoveAllSpaces(const Text& text) {
             continue;
         }
         if (i + 1 == bytes.size()) break;  // a lead byte without its second byte
-        const bool ideographicSpace = byte == 0xA1 && static_cast<unsigned char>(bytes[i + 1]) == 0xA1;
+        const bool ideographicSpace =
+            byte == 0xA1 && static_cast<unsigned char>(bytes[i + 1]) == 0xA1;
         if (!ideographicSpace) result.append(bytes, i, 2);
         i += 2;
     }

@@ -25,8 +25,10 @@ bool IsValidVendorHost(std::string_view host) {
     return number >= 1 && number <= 65535;
 }
 
-std::optional<std::string> ChooseVendorHost(std::string_view buildDefault, const char* environment) {
-    const std::string_view chosen = environment != nullptr ? std::string_view(environment) : buildDefault;
+std::optional<std::string> ChooseVendorHost(std::string_view buildDefault,
+                                            const char* environment) {
+    const std::string_view chosen =
+        environment != nullptr ? std::string_view(environment) : buildDefault;
     if (!IsValidVendorHost(chosen)) return std::nullopt;
     return std::string(chosen);
 }

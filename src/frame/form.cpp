@@ -17,7 +17,7 @@ constexpr Colour CloseTransparent{255, 80, 128};
 constexpr char LabelCaption[] = "\xB1\xEA\xC7\xA9";
 
 FormControl LinkRow(ControlId id, const char* name, int l, int t, int w, int h, const char* caption,
-                 const char* path, Colour hover) {
+                    const char* path, Colour hover) {
     FormControl row{id, name, ControlKind::HyperlinkBox, l, t, w, h, true, Hand};
     row.caption = caption;
     row.path = path;
@@ -28,7 +28,7 @@ FormControl LinkRow(ControlId id, const char* name, int l, int t, int w, int h, 
 }
 
 FormControl ButtonRow(ControlId id, const char* name, int l, int t, bool visible, CursorKind cursor,
-                   ButtonImageSet images) {
+                      ButtonImageSet images) {
     FormControl row{id, name, ControlKind::PictureButton, l, t, 23, 23, visible, cursor};
     row.images = images;
     if (images == ButtonImageSet::Close) {
@@ -39,12 +39,12 @@ FormControl ButtonRow(ControlId id, const char* name, int l, int t, bool visible
 }
 
 FormControl StripRow(ControlId id, const char* name, int l, int t, int w, int h, bool visible,
-                  CursorKind cursor) {
+                     CursorKind cursor) {
     return FormControl{id, name, ControlKind::TransparentLabel, l, t, w, h, visible, cursor};
 }
 
 FormControl LabelRow(ControlId id, const char* name, int l, int t, int w, int h, bool visible,
-                  const char* caption, Colour text, Colour background) {
+                     const char* caption, Colour text, Colour background) {
     FormControl row{id, name, ControlKind::Label, l, t, w, h, visible, Arrow};
     row.caption = caption;
     row.textColour = text;
@@ -58,6 +58,8 @@ FormControl PaneRow(ControlId id, const char* name, int l, int t, int w, int h, 
     return row;
 }
 
+// One row per control, laid out as the form lists them.
+// clang-format off
 const std::array<FormControl, FormControlCount> Rows = {
     // 超级链接框3, 超级链接框2, 超级链接框1
     LinkRow(HomeLink, "\xB3\xAC\xBC\xB6\xC1\xB4\xBD\xD3\xBF\xF2" "3", 20, 5, 62, 17,
@@ -120,6 +122,7 @@ const std::array<MenuItem, 6> MenuItems = {{
     {MusicSiteItem, "Marovi\xD2\xF4\xC0\xD6\xCD\xF8", "/music/yyh/djw/index.htm"},     // Marovi音乐网
     {ExitItem, "\xCD\xCB\xB3\xF6", ""},                                                // 退出
 }};
+// clang-format on
 
 }  // namespace
 
@@ -137,6 +140,7 @@ const FormControl& FormRow(ControlId id) {
 }
 
 const char* CodeName(ControlId id) {
+    // clang-format off
     static constexpr const char* Names[ControlCount] = {
         "MainWindow", "HomeLink", "MusicDownloadLink", "BuyDiscLink", "MaximizeButton",
         "CloseButton", "MinimizeButton", "RestoreButton", "GripTopRight", "GripTopLeft",
@@ -145,6 +149,7 @@ const char* CodeName(ControlId id) {
         "GripBottomLeft", "GripBottomRight", "EdgeBottom", "EdgeRight", "EdgeLeft",
         "MainBrowser", "CoverPanel", "WelcomeBrowser", "TrayMenu", "DownloadLatestItem",
         "CdShopItem", "MovieSiteItem", "RegionalSiteItem", "MusicSiteItem", "ExitItem"};
+    // clang-format on
     return Names[Index(id)];
 }
 

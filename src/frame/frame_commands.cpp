@@ -82,7 +82,8 @@ void RestoreByDoubleClick(Host& host) {
 // keeps its taskbar button.
 void MinimizeFrame(Host& host) {
     host.SetProperty(MainWindow, WindowState, 2);
-    if (host.TrayIconInstalled() && host.TrayHostPresent()) host.SetProperty(MainWindow, Visible, false);
+    if (host.TrayIconInstalled() && host.TrayHostPresent())
+        host.SetProperty(MainWindow, Visible, false);
 }
 
 void CloseFrame(Host& host) {

@@ -13,11 +13,10 @@ constexpr NativeHandle MainWindowHandle = 0x10010;
 // The form's window style: a popup window clipping its children and siblings. A caption
 // write derives the frame bits anew from the form, which has no frame at all.
 constexpr std::uint32_t FormWindowStyle = 0x86000000u;
-constexpr std::uint32_t FrameStyleBits = 0x00C00000u /* caption and border */ |
-                                         0x00080000u /* window menu */ |
-                                         0x00040000u /* sizing frame */ |
-                                         0x00020000u /* minimise box */ |
-                                         0x00010000u /* maximise box */;
+constexpr std::uint32_t FrameStyleBits =
+    0x00C00000u /* caption and border */ | 0x00080000u /* window menu */ |
+    0x00040000u /* sizing frame */ | 0x00020000u /* minimise box */ |
+    0x00010000u /* maximise box */;
 
 int ClampPosition(int value) { return std::clamp(value, -CoordinateLimit, CoordinateLimit); }
 int ClampSize(int value) { return std::clamp(value, 0, CoordinateLimit); }
@@ -59,7 +58,9 @@ Text CutTip(const Text& tip) {
 }  // namespace
 
 Host::Host(Backend& backend, std::string vendorHost, std::span<const Binding> bindings)
-    : backend_(backend), vendorHost_(std::move(vendorHost)), bindings_(bindings),
+    : backend_(backend),
+      vendorHost_(std::move(vendorHost)),
+      bindings_(bindings),
       style_(FormWindowStyle) {
     backend_.Attach(*this);
 }
@@ -69,17 +70,23 @@ Host::Host(Backend& backend, std::string vendorHost, std::span<const Binding> bi
 int Host::GetInteger(ControlId control, PropertyId property) const {
     const ControlState& s = state(control);
     switch (property) {
-        case PropertyId::Left: return s.rect.left;
-        case PropertyId::Top: return s.rect.top;
-        case PropertyId::Width: return s.rect.width;
-        case PropertyId::Height: return s.rect.height;
+        case PropertyId::Left:
+            return s.rect.left;
+        case PropertyId::Top:
+            return s.rect.top;
+        case PropertyId::Width:
+            return s.rect.width;
+        case PropertyId::Height:
+            return s.rect.height;
         case PropertyId::WindowState:
             assert(control == ControlId::MainWindow && "WindowState belongs to the window");
             return minimized_ ? 2 : (maximized_ ? 3 : 0);
         case PropertyId::TimerPeriod:
             assert(KindOf(control) == ControlKind::Timer && "property 8 is an integer on timers");
             return s.timerPeriod;
-        default: assert(false && "not an integer property"); return 0;
+        default:
+            assert(false && "not an integer property");
+            return 0;
     }
 }
 
@@ -134,10 +141,18 @@ void Host::SetGeometry(ControlId control, PropertyId property, int value) {
     if (!Accepts(control)) return;
     Rect rect = state(control).rect;
     switch (property) {
-        case PropertyId::Left: rect.left = ClampPosition(value); break;
-        case PropertyId::Top: rect.top = ClampPosition(value); break;
-        case PropertyId::Width: rect.width = ClampSize(value); break;
-        default: rect.height = ClampSize(value); break;
+        case PropertyId::Left:
+            rect.left = ClampPosition(value);
+            break;
+        case PropertyId::Top:
+            rect.top = ClampPosition(value);
+            break;
+        case PropertyId::Width:
+            rect.width = ClampSize(value);
+            break;
+        default:
+            rect.height = ClampSize(value);
+            break;
     }
     if (control == ControlId::MainWindow) return SetWindowRect(rect, true);
     SetControlRect(control, rect);
@@ -169,7 +184,8 @@ void Host::SetWindowRect(const Rect& rect, bool placeNatively) {
     if (rect == old) return;
     window.rect = rect;
     if (placeNatively) backend_.PlaceWindow(rect);
-    if (rect.left != old.left || rect.top != old.top) Raise(ControlId::MainWindow, EventId::OnMoved);
+    if (rect.left != old.left || rect.top != old.top)
+        Raise(ControlId::MainWindow, EventId::OnMoved);
     if (rect.width != old.width || rect.height != old.height) {
         Raise(ControlId::MainWindow, EventId::OnSizeChanged);
     }
@@ -183,14 +199,18 @@ void Host::SetWindowState(int value) {
     const ScreenSize screen = backend_.PrimaryScreen();
     const Rect current = state(ControlId::MainWindow).rect;
     switch (storedWindowState_) {
-        case 0: backend_.RestoreWindow(); break;
+        case 0:
+            backend_.RestoreWindow();
+            break;
         case 1:
             backend_.RestoreWindow();
             SetWindowRect({(screen.width - current.width) / 2, (screen.height - current.height) / 2,
                            current.width, current.height},
                           true);
             break;
-        case 2: backend_.MinimizeWindow(); break;
+        case 2:
+            backend_.MinimizeWindow();
+            break;
         default:
             // The window has no sizing frame to maximise with: it covers the screen instead.
             backend_.RestoreWindow();
@@ -228,9 +248,7 @@ NativeHandle Host::WindowHandle(ControlId control) const {
     return MainWindowHandle + static_cast<NativeHandle>(Index(control));
 }
 
-bool Host::Accepts(ControlId control) const {
-    return windowExists_ && !state(control).destroyed;
-}
+bool Host::Accepts(ControlId control) const { return windowExists_ && !state(control).destroyed; }
 
 // --- Lifecycle -------------------------------------------------------------------------
 

@@ -27,23 +27,27 @@ void LayoutFrame(Host& host) {
     host.MoveControl(GripBottomRight, W(host) - Get(host, GripBottomRight, Width),
                      H(host) - Get(host, GripBottomRight, Height));
     host.MoveControl(EdgeTop, 0, 0, W(host));
-    host.MoveControl(EdgeBottom, Get(host, GripBottomLeft, Width),
-                     H(host) - Get(host, EdgeBottom, Height),
-                     W(host) - Get(host, GripBottomLeft, Width) - Get(host, GripBottomRight, Width));
-    host.MoveControl(EdgeRight, W(host) - Get(host, EdgeRight, Width), Get(host, GripTopRight, Height),
-                     std::nullopt,
-                     H(host) - Get(host, GripTopRight, Height) - Get(host, GripBottomRight, Height));
+    host.MoveControl(
+        EdgeBottom, Get(host, GripBottomLeft, Width), H(host) - Get(host, EdgeBottom, Height),
+        W(host) - Get(host, GripBottomLeft, Width) - Get(host, GripBottomRight, Width));
+    host.MoveControl(
+        EdgeRight, W(host) - Get(host, EdgeRight, Width), Get(host, GripTopRight, Height),
+        std::nullopt,
+        H(host) - Get(host, GripTopRight, Height) - Get(host, GripBottomRight, Height));
     host.MoveControl(EdgeLeft, 0, Get(host, GripTopLeft, Height), std::nullopt,
                      H(host) - Get(host, GripTopLeft, Height) - Get(host, GripBottomLeft, Height));
     host.MoveControl(TitleStrip, 0, Get(host, EdgeTop, Height), W(host));
     host.MoveControl(TitleStripAlt, 0, Get(host, EdgeTop, Height), W(host));
 
-    host.MoveControl(CloseButton, W(host) - Get(host, CloseButton, Width) - 3, Get(host, TitleStrip, Top));
+    host.MoveControl(CloseButton, W(host) - Get(host, CloseButton, Width) - 3,
+                     Get(host, TitleStrip, Top));
     host.MoveControl(MinimizeButton,
                      Get(host, CloseButton, Left) - Get(host, MinimizeButton, Width) - 23,
                      Get(host, CloseButton, Top));
-    host.MoveControl(MaximizeButton, W(host) - Get(host, CloseButton, Width) - 26, Get(host, TitleStrip, Top));
-    host.MoveControl(RestoreButton, W(host) - Get(host, CloseButton, Width) - 26, Get(host, TitleStrip, Top));
+    host.MoveControl(MaximizeButton, W(host) - Get(host, CloseButton, Width) - 26,
+                     Get(host, TitleStrip, Top));
+    host.MoveControl(RestoreButton, W(host) - Get(host, CloseButton, Width) - 26,
+                     Get(host, TitleStrip, Top));
 
     host.MoveControl(CurrentVersionLabel, 0, 0, W(host));
     host.SetProperty(CurrentVersionLabel, Width, 40);

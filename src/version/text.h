@@ -16,9 +16,9 @@ namespace musicbox {
 class Text {
 public:
     Text() = default;
-    Text(std::string bytes);  // NOLINT: converts from bytes on purpose
+    Text(std::string bytes);       // NOLINT: converts from bytes on purpose
     Text(std::string_view bytes);  // NOLINT
-    Text(const char* bytes);  // NOLINT
+    Text(const char* bytes);       // NOLINT
 
     const std::string& bytes() const { return bytes_; }
     operator const std::string&() const { return bytes_; }  // NOLINT
@@ -41,8 +41,7 @@ inline bool IsLeadByte(unsigned char byte) { return byte >= 0x80; }
 // 1), stepping over double-byte characters, folding only the ASCII letters when
 // `ignoreCase` is set. Returns the 1-based position in the whole text, or -1.
 // Runs in time linear in the length of the text whatever the pattern.
-long FindText(std::string_view text, std::string_view pattern, long startPosition,
-              bool ignoreCase);
+long FindText(std::string_view text, std::string_view pattern, long startPosition, bool ignoreCase);
 
 // Replaces every occurrence of `pattern` by `replacement`, left to right from the first
 // byte, without overlap, case respected, stepping over double-byte characters; a replaced

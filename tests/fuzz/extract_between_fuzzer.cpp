@@ -20,7 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Text startMarker = start, endMarker = end;
     const Text result = ExtractBetween(text, startMarker, endMarker, position, caseSensitive);
-    const std::string expected = reference::ExtractBetween(text, start, end, position, caseSensitive);
-    if (result.bytes() != expected || startMarker.bytes() != start || endMarker.bytes() != end) std::abort();
+    const std::string expected =
+        reference::ExtractBetween(text, start, end, position, caseSensitive);
+    if (result.bytes() != expected || startMarker.bytes() != start || endMarker.bytes() != end)
+        std::abort();
     return 0;
 }

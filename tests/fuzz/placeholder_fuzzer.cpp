@@ -7,7 +7,8 @@
 using namespace musicbox;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::string expected = reference::AsText(std::string(reinterpret_cast<const char*>(data), size));
+    std::string expected =
+        reference::AsText(std::string(reinterpret_cast<const char*>(data), size));
     Text marker = expected;
     RewriteQuotePlaceholder(marker);
     reference::RewritePlaceholder(expected);

@@ -7,7 +7,8 @@
 using namespace musicbox;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string text = reference::AsText(std::string(reinterpret_cast<const char*>(data), size));
+    const std::string text =
+        reference::AsText(std::string(reinterpret_cast<const char*>(data), size));
     if (RemoveAllSpaces(text).bytes() != reference::RemoveAllSpaces(text)) std::abort();
     return 0;
 }

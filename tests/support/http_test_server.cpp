@@ -20,7 +20,8 @@ int ListenOnLoopback(int& port) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 16) != 0) {
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        listen(fd, 16) != 0) {
         close(fd);
         throw std::runtime_error("bind/listen on 127.0.0.1");
     }
@@ -95,8 +96,9 @@ std::vector<std::string> HttpTestServer::Requests() const {
 
 std::string HttpTestServer::Response(const std::string& status, const std::string& body,
                                      const std::string& extraHeaders) {
-    return "HTTP/1.0 " + status + "\r\nContent-Type: text/html\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\n" + extraHeaders + "Connection: close\r\n\r\n" + body;
+    return "HTTP/1.0 " + status +
+           "\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\n" + extraHeaders + "Connection: close\r\n\r\n" + body;
 }
 
 void HttpTestServer::AcceptLoop() {

@@ -13,7 +13,8 @@ namespace musicbox::testing {
 
 class Connection {
 public:
-    Connection(int socket, const std::atomic<bool>& stopping) : socket_(socket), stopping_(stopping) {}
+    Connection(int socket, const std::atomic<bool>& stopping)
+        : socket_(socket), stopping_(stopping) {}
     // Sends every byte; false when the peer has gone.
     bool Send(const std::string& bytes);
     // Ends the connection with a reset instead of an orderly close.

@@ -21,14 +21,16 @@ inline long Find(const std::string& text, const std::string& pattern, long start
     if (i >= text.size()) return -1;
     while (i < text.size() && text.size() - i >= pattern.size()) {
         bool equal = true;
-        for (std::size_t k = 0; k < pattern.size() && equal; ++k) equal = fold(text[i + k]) == fold(pattern[k]);
+        for (std::size_t k = 0; k < pattern.size() && equal; ++k)
+            equal = fold(text[i + k]) == fold(pattern[k]);
         if (equal) return static_cast<long>(i) + 1;
         i += Lead(text[i]) ? 2 : 1;
     }
     return -1;
 }
 
-inline std::string Replace(const std::string& text, const std::string& pattern, const std::string& with) {
+inline std::string Replace(const std::string& text, const std::string& pattern,
+                           const std::string& with) {
     if (pattern.empty()) return text;
     std::string out;
     std::size_t i = 0;
@@ -57,7 +59,8 @@ inline std::string ExtractBetween(const std::string& text, std::string& start, s
     const long p1 = Find(text, start, position, !caseSensitive);
     if (p1 < 0) return "";
     const long count = static_cast<long>(text.size()) - p1 - static_cast<long>(start.size()) + 1;
-    const std::string rest = count <= 0 ? "" : text.substr(text.size() - static_cast<std::size_t>(count));
+    const std::string rest =
+        count <= 0 ? "" : text.substr(text.size() - static_cast<std::size_t>(count));
     const long p2 = Find(rest, end, position, !caseSensitive);
     if (p2 < 0) return "";
     return rest.substr(0, static_cast<std::size_t>(p2 - 1));

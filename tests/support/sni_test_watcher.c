@@ -6,8 +6,10 @@
 
 static const char *watcher_xml =
     "<node><interface name='org.kde.StatusNotifierWatcher'>"
-    "<method name='RegisterStatusNotifierItem'><arg name='service' type='s' direction='in'/></method>"
-    "<method name='RegisterStatusNotifierHost'><arg name='service' type='s' direction='in'/></method>"
+    "<method name='RegisterStatusNotifierItem'><arg name='service' type='s' "
+    "direction='in'/></method>"
+    "<method name='RegisterStatusNotifierHost'><arg name='service' type='s' "
+    "direction='in'/></method>"
     "<property name='RegisteredStatusNotifierItems' type='as' access='read'/>"
     "<property name='IsStatusNotifierHostRegistered' type='b' access='read'/>"
     "<property name='ProtocolVersion' type='i' access='read'/>"
@@ -33,8 +35,9 @@ static void item_vanished(GDBusConnection *bus, const char *name, gpointer data)
     }
 }
 
-static void method_call(GDBusConnection *bus, const char *sender, const char *path, const char *iface,
-                        const char *method, GVariant *args, GDBusMethodInvocation *invocation, gpointer data) {
+static void method_call(GDBusConnection *bus, const char *sender, const char *path,
+                        const char *iface, const char *method, GVariant *args,
+                        GDBusMethodInvocation *invocation, gpointer data) {
     (void)path, (void)iface, (void)data;
     const char *service = NULL;
     g_variant_get(args, "(&s)", &service);
@@ -42,22 +45,27 @@ static void method_call(GDBusConnection *bus, const char *sender, const char *pa
         /* A service may be a bus name or an object path on the sender's connection. */
         const char *name = service[0] == '/' ? sender : service;
         g_ptr_array_add(items, g_strdup(name));
-        g_bus_watch_name_on_connection(bus, name, G_BUS_NAME_WATCHER_FLAGS_NONE, NULL, item_vanished, NULL, NULL);
-        g_dbus_connection_emit_signal(bus, NULL, "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
-                                      "StatusNotifierItemRegistered", g_variant_new("(s)", name), NULL);
+        g_bus_watch_name_on_connection(bus, name, G_BUS_NAME_WATCHER_FLAGS_NONE, NULL,
+                                       item_vanished, NULL, NULL);
+        g_dbus_connection_emit_signal(
+            bus, NULL, "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
+            "StatusNotifierItemRegistered", g_variant_new("(s)", name), NULL);
         say("registered", name);
     }
     g_dbus_method_invocation_return_value(invocation, NULL);
 }
 
-static GVariant *get_property(GDBusConnection *bus, const char *sender, const char *path, const char *iface,
-                              const char *property, GError **error, gpointer data) {
+static GVariant *get_property(GDBusConnection *bus, const char *sender, const char *path,
+                              const char *iface, const char *property, GError **error,
+                              gpointer data) {
     (void)bus, (void)sender, (void)path, (void)iface, (void)error, (void)data;
-    if (g_strcmp0(property, "IsStatusNotifierHostRegistered") == 0) return g_variant_new_boolean(TRUE);
+    if (g_strcmp0(property, "IsStatusNotifierHostRegistered") == 0)
+        return g_variant_new_boolean(TRUE);
     if (g_strcmp0(property, "ProtocolVersion") == 0) return g_variant_new_int32(0);
     GVariantBuilder list;
     g_variant_builder_init(&list, G_VARIANT_TYPE("as"));
-    for (guint i = 0; i < items->len; ++i) g_variant_builder_add(&list, "s", g_ptr_array_index(items, i));
+    for (guint i = 0; i < items->len; ++i)
+        g_variant_builder_add(&list, "s", g_ptr_array_index(items, i));
     return g_variant_builder_end(&list);
 }
 
@@ -78,10 +86,11 @@ int main(void) {
     if (bus == NULL) return 1;
     GDBusNodeInfo *info = g_dbus_node_info_new_for_xml(watcher_xml, NULL);
     static const GDBusInterfaceVTable vtable = {method_call, get_property, NULL, {0}};
-    g_dbus_connection_register_object(bus, "/StatusNotifierWatcher", info->interfaces[0], &vtable, NULL, NULL, NULL);
+    g_dbus_connection_register_object(bus, "/StatusNotifierWatcher", info->interfaces[0], &vtable,
+                                      NULL, NULL, NULL);
     GMainLoop *loop = g_main_loop_new(NULL, FALSE);
-    g_bus_own_name_on_connection(bus, "org.kde.StatusNotifierWatcher", G_BUS_NAME_OWNER_FLAGS_NONE, acquired,
-                                 lost, loop, NULL);
+    g_bus_own_name_on_connection(bus, "org.kde.StatusNotifierWatcher", G_BUS_NAME_OWNER_FLAGS_NONE,
+                                 acquired, lost, loop, NULL);
     g_main_loop_run(loop);
     return 0;
 }

@@ -37,7 +37,8 @@ StartUp RunStartUp(const HttpTestServer& server, HttpTimeouts timeouts = {}) {
     sim.SetHttpClient([timeouts](const std::string& url) { return HttpReadFile(url, timeouts); });
     StartUp result;
     sim.At(0, [&] {
-        result.caption = sim.host().GetText(ControlId::LatestVersionLabel, PropertyId::Caption).bytes();
+        result.caption =
+            sim.host().GetText(ControlId::LatestVersionLabel, PropertyId::Caption).bytes();
         sim.At(sim.Now() + 6500, [&] {
             result.splashWentOn = sim.WindowShown() && sim.ControlShown(ControlId::MainBrowser) &&
                                   !sim.ControlAlive(ControlId::WelcomeBrowser);
@@ -46,15 +47,16 @@ StartUp RunStartUp(const HttpTestServer& server, HttpTimeouts timeouts = {}) {
     });
     const auto started = std::chrono::steady_clock::now();
     result.exitCode = RunProgram(sim, "127.0.0.1:" + std::to_string(server.port()));
-    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    result.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return result;
 }
 
 // What the notice must be for a page: cut out step by step, joins removed.
 std::string ExpectedNotice(const std::string& page) {
     std::string start = Marker, end = Marker;
-    return reference::Replace(reference::ExtractBetween(reference::AsText(page), start, end, 0, false),
-                              "</p><p>", "");
+    return reference::Replace(
+        reference::ExtractBetween(reference::AsText(page), start, end, 0, false), "</p><p>", "");
 }
 
 // The peak resident size of this process since the last reset, in MiB.
@@ -112,24 +114,51 @@ TEST(HostileServerTest, MisbehavingServersEndTheFetchWithinItsBounds) {
     HttpTimeouts shortTotal;
     shortTotal.total = 3s;
     const Case cases[] = {
-        {"an error status", [&](Connection& c, const std::string&) {
-             c.Send(HttpTestServer::Response("500 Internal Server Error", notice)); }, "V9", {}, 5},
-        {"a redirect loop", [&](Connection& c, const std::string&) {
-             c.Send(HttpTestServer::Response("302 Found", notice, "Location: /\r\n")); }, "", {}, 5},
-        {"a reset after the first marker", [&](Connection& c, const std::string&) {
+        {"an error status",
+         [&](Connection& c, const std::string&) {
+             c.Send(HttpTestServer::Response("500 Internal Server Error", notice));
+         },
+         "V9",
+         {},
+         5},
+        {"a redirect loop",
+         [&](Connection& c, const std::string&) {
+             c.Send(HttpTestServer::Response("302 Found", notice, "Location: /\r\n"));
+         },
+         "",
+         {},
+         5},
+        {"a reset after the first marker",
+         [&](Connection& c, const std::string&) {
              c.Send("HTTP/1.0 200 OK\r\n\r\n<p>" + Marker + "</p><p>V9");
              std::this_thread::sleep_for(200ms);
-             c.Reset(); }, "", {}, 5},
-        {"a page trickled a byte at a time", [&](Connection& c, const std::string&) {
-             SendSlowly(c, "HTTP/1.0 200 OK\r\n\r\n" + notice, 3ms); }, "V9", {}, 10},
-        {"a trickle that never ends", [&](Connection& c, const std::string&) {
-             SendSlowly(c, "HTTP/1.0 200 OK\r\n\r\n" + std::string(100000, 'x'), 50ms); },
+             c.Reset();
+         },
+         "",
+         {},
+         5},
+        {"a page trickled a byte at a time",
+         [&](Connection& c, const std::string&) {
+             SendSlowly(c, "HTTP/1.0 200 OK\r\n\r\n" + notice, 3ms);
+         },
+         "V9",
+         {},
+         10},
+        {"a trickle that never ends",
+         [&](Connection& c, const std::string&) {
+             SendSlowly(c, "HTTP/1.0 200 OK\r\n\r\n" + std::string(100000, 'x'), 50ms);
+         },
          "", shortTotal, 6},
-        {"a body without end", [&](Connection& c, const std::string&) {
+        {"a body without end",
+         [&](Connection& c, const std::string&) {
              const std::string chunk = std::string(1 << 20, 'x');
              c.Send("HTTP/1.0 200 OK\r\n\r\n<p>" + Marker + "</p><p>V9");
              while (c.Send(chunk)) {
-             } }, "", {}, 60},
+             }
+         },
+         "",
+         {},
+         60},
     };
     for (const Case& c : cases) {
         HttpTestServer server(c.respond);
@@ -160,7 +189,8 @@ TEST(HostileServerTest, A200MegabytePageIsReadWholeInAboutItsOwnSize) {
         c.Send("HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(PageSize) + "\r\n\r\n");
         const std::string chunk(1 << 20, 'x');
         std::size_t sent = 0;
-        while (sent + chunk.size() <= PageSize - notice.size() && c.Send(chunk)) sent += chunk.size();
+        while (sent + chunk.size() <= PageSize - notice.size() && c.Send(chunk))
+            sent += chunk.size();
         c.Send(std::string(PageSize - notice.size() - sent, 'y') + notice);
     });
     std::size_t pageSize = 0;

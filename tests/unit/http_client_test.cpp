@@ -1,11 +1,12 @@
 // The HTTP client against a real server on 127.0.0.1.
+#include "platform/http/http_client.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
 #include "http_test_server.h"
-#include "platform/http/http_client.h"
 #include "version/extract_between.h"
 #include "version/latest_version.h"
 
@@ -16,7 +17,8 @@ using testing::Connection;
 using testing::HttpTestServer;
 
 std::string Notice(const std::string& notice) {
-    return "<p>" + std::string(147, '^') + "</p><p>" + notice + "</p><p>" + std::string(147, '^') + "</p>";
+    return "<p>" + std::string(147, '^') + "</p><p>" + notice + "</p><p>" + std::string(147, '^') +
+           "</p>";
 }
 
 std::string Cut(const std::string& body) {
@@ -35,7 +37,8 @@ TEST(HttpClientTest, SendsOneUncachedHttp10GetAsTheOldBrowserDid) {
     const std::string& head = requests[0];
     EXPECT_TRUE(head.starts_with("GET / HTTP/1.0\r\n")) << head;
     EXPECT_NE(head.find("\r\nUser-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)\r\n"),
-              std::string::npos) << head;
+              std::string::npos)
+        << head;
     EXPECT_NE(head.find("\r\nAccept: */*\r\n"), std::string::npos) << head;
     EXPECT_NE(head.find("\r\nPragma: no-cache\r\n"), std::string::npos) << head;
     EXPECT_NE(head.find("\r\nCache-Control: no-cache\r\n"), std::string::npos) << head;
@@ -44,7 +47,8 @@ TEST(HttpClientTest, SendsOneUncachedHttp10GetAsTheOldBrowserDid) {
 
 TEST(HttpClientTest, ReturnsWhatTheServerSends) {
     const std::string big = std::string(5 * 1024 * 1024, 'x') + Notice("V4.3") + "tail";
-    const std::string withNul = std::string(147, '^') + std::string("V\0", 2) + std::string(147, '^');
+    const std::string withNul =
+        std::string(147, '^') + std::string("V\0", 2) + std::string(147, '^');
     HttpTestServer server([&](Connection& c, const std::string& head) {
         if (head.starts_with("GET /old ")) {
             c.Send(HttpTestServer::Response("302 Found", "moved away", "Location: /new\r\n"));
@@ -66,9 +70,7 @@ TEST(HttpClientTest, ReturnsWhatTheServerSends) {
     };
     const Case cases[] = {
         {"/old", Notice("V4.3"), "V4.3"},  // the redirect's own body is not part of it
-        {"/missing", Notice("gone"), "gone"},
-        {"/big", big, "V4.3"},
-        {"/nul", withNul, ""},
+        {"/missing", Notice("gone"), "gone"}, {"/big", big, "V4.3"}, {"/nul", withNul, ""},
         {"/unannounced", Notice("V5"), "V5"},
     };
     for (const Case& c : cases) {

@@ -34,8 +34,10 @@ TEST_F(ModelTest, LoadingBuildsTheHiddenWindowCentredWithEveryControl) {
         EXPECT_EQ(host.Placement(row.id), (Rect{row.left, row.top, row.width, row.height}));
     }
     // Both panes load while hidden; the timers do not run.
-    EXPECT_TRUE(sim.TimeOf("create MainBrowser loading http://vendor.test/music/yyh/V4.1/index.htm"));
-    EXPECT_TRUE(sim.TimeOf("create WelcomeBrowser loading http://vendor.test/music/yyh/Welcome/index.htm"));
+    EXPECT_TRUE(
+        sim.TimeOf("create MainBrowser loading http://vendor.test/music/yyh/V4.1/index.htm"));
+    EXPECT_TRUE(
+        sim.TimeOf("create WelcomeBrowser loading http://vendor.test/music/yyh/Welcome/index.htm"));
     EXPECT_TRUE(sim.EffectsStartingWith("start ").empty());
     // Nothing is raised while loading; then OnCreated, OnMoved and OnSizeChanged, once each.
     EXPECT_EQ(sim.EffectsStartingWith("event "),
@@ -47,7 +49,8 @@ TEST_F(ModelTest, TheWindowIsCentredOnThePrimaryScreen) {
     struct Case {
         int width, height, left, top;
     };
-    for (const Case& c : {Case{1024, 768, 170, 144}, Case{1366, 768, 341, 144}, Case{600, 400, -42, -40}}) {
+    for (const Case& c :
+         {Case{1024, 768, 170, 144}, Case{1366, 768, 341, 144}, Case{600, 400, -42, -40}}) {
         SimBackend screen;
         screen.SetScreen(c.width, c.height);
         Host other(screen, "vendor.test", {});
@@ -120,7 +123,8 @@ TEST_F(ModelTest, ACaptionWriteClearsTheWindowMenuBit) {
     const NativeHandle window = host.WindowHandle(MainWindow);
     const auto style = static_cast<std::uint32_t>(host.GetWindowLong(window, win32::GWL_STYLE));
     EXPECT_EQ(style & win32::WS_SYSMENU, 0u);
-    host.SetWindowLong(window, win32::GWL_STYLE, static_cast<std::int32_t>(style | win32::WS_SYSMENU));
+    host.SetWindowLong(window, win32::GWL_STYLE,
+                       static_cast<std::int32_t>(style | win32::WS_SYSMENU));
     host.SetProperty(MainWindow, Caption, ProductTitle);
     EXPECT_EQ(static_cast<std::uint32_t>(host.GetWindowLong(window, win32::GWL_STYLE)), style);
     EXPECT_TRUE(sim.TimeOf(std::string("title ") + ProductTitle));
@@ -132,7 +136,7 @@ TEST_F(ModelTest, TimerPeriodWrites) {
     sim.At(0, [&] { host.SetProperty(RevealTimer, TimerPeriod, 300); });
     sim.At(100, [&] { host.SetProperty(RevealTimer, TimerPeriod, 300); });  // no restart
     sim.At(350, [&] { host.SetProperty(SwitchTimer, TimerPeriod, 50); });
-    sim.At(370, [&] { host.SetProperty(SwitchTimer, TimerPeriod, -5); });    // stops it
+    sim.At(370, [&] { host.SetProperty(SwitchTimer, TimerPeriod, -5); });  // stops it
     sim.At(700, [&] { host.SetProperty(RevealTimer, TimerPeriod, 0); });
     host.RunMessageLoop();
 
@@ -151,14 +155,14 @@ TEST_F(ModelTest, WindowStateActsOnlyWhileTheWindowIsVisible) {
     host.SetProperty(MainWindow, WindowState, 2);  // hidden: stored only
     EXPECT_TRUE(sim.EffectsStartingWith("minimize").empty());
     host.SetProperty(MainWindow, Visible, true);
-    EXPECT_FALSE(sim.WindowMinimized());  // the stored value is not applied later
+    EXPECT_FALSE(sim.WindowMinimized());           // the stored value is not applied later
     host.SetProperty(MainWindow, WindowState, 7);  // clamped to 3: covers the screen
     EXPECT_EQ(sim.WindowPlacement(), (Rect{0, 0, 1024, 768}));
     host.SetProperty(MainWindow, WindowState, 2);
     EXPECT_EQ(host.GetInteger(MainWindow, WindowState), 2);
     host.SetProperty(MainWindow, Visible, false);
     host.SetProperty(MainWindow, Visible, true);
-    EXPECT_TRUE(sim.WindowMinimized());  // shown again, still minimised
+    EXPECT_TRUE(sim.WindowMinimized());            // shown again, still minimised
     host.SetProperty(MainWindow, WindowState, 1);  // restored and centred
     EXPECT_EQ(host.GetInteger(MainWindow, WindowState), 0);
     EXPECT_EQ(sim.WindowPlacement(), (Rect{0, 0, 1024, 768}));

@@ -1,9 +1,10 @@
 // The whole program on the simulated host: start-up, splash, layout, frame, tray, exit.
+#include "app/program.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "app/program.h"
 #include "frame/frame_commands.h"
 #include "frame/texts.h"
 #include "platform/sim/sim_backend.h"
@@ -34,7 +35,8 @@ protected:
 };
 
 std::string Page(const std::string& between) {
-    return "<p>" + std::string(147, '^') + "</p><p>" + between + "</p><p>" + std::string(147, '^') + "</p>";
+    return "<p>" + std::string(147, '^') + "</p><p>" + between + "</p><p>" + std::string(147, '^') +
+           "</p>";
 }
 
 TEST_F(ProgramTest, StartUpRunsInOrderWhileTheWindowIsHidden) {
@@ -54,14 +56,16 @@ TEST_F(ProgramTest, StartUpRunsInOrderWhileTheWindowIsHidden) {
     const std::size_t created = Position("event MainWindow OnCreated");
     EXPECT_LT(Position("start RevealTimer 300"), Position("start SwitchTimer 6000"));
     EXPECT_LT(Position("start SwitchTimer 6000"), Position(std::string("title ") + ProductTitle));
-    EXPECT_LT(Position(std::string("tray add ") + ProductTitle), Position("http GET http://vendor.test/"));
+    EXPECT_LT(Position(std::string("tray add ") + ProductTitle),
+              Position("http GET http://vendor.test/"));
     EXPECT_LT(created, Position("start RevealTimer 300"));
     const std::size_t loop = Position("loop starts");
     EXPECT_LT(Position("http GET http://vendor.test/"), loop);
     EXPECT_LT(loop, Position("show MainWindow"));
     // One layout between OnCreated and the loop, none before OnCreated.
     long layouts = 0;
-    for (std::size_t i = 0; i < loop; ++i) layouts += sim.Effects()[i].what == "event MainWindow OnSizeChanged";
+    for (std::size_t i = 0; i < loop; ++i)
+        layouts += sim.Effects()[i].what == "event MainWindow OnSizeChanged";
     EXPECT_EQ(layouts, 1);
     EXPECT_GT(Position("event MainWindow OnSizeChanged"), created);
     EXPECT_EQ(sim.Count("tray remove"), 1);
@@ -100,24 +104,36 @@ void ExpectLayout(Host& host, int width, int height, std::initializer_list<Expec
     EXPECT_EQ(host.GetInteger(MainWindow, Width), width);
     EXPECT_EQ(host.GetInteger(MainWindow, Height), height);
     for (const Expected& e : expected) {
-        EXPECT_EQ(host.Placement(e.control), e.rect) << CodeName(e.control) << " at " << width << "x" << height;
+        EXPECT_EQ(host.Placement(e.control), e.rect)
+            << CodeName(e.control) << " at " << width << "x" << height;
     }
 }
 
 TEST_F(ProgramTest, LayoutAtTheFormSize) {
     sim.At(0, [&] {
         ExpectLayout(host(), 684, 480,
-                     {{GripTopLeft, {0, 0, 5, 25}},        {GripTopRight, {679, 0, 5, 25}},
-                      {GripBottomLeft, {0, 465, 3, 15}},   {GripBottomRight, {681, 465, 3, 15}},
-                      {EdgeTop, {0, 0, 684, 4}},           {EdgeBottom, {3, 476, 678, 4}},
-                      {EdgeRight, {680, 25, 4, 440}},      {EdgeLeft, {0, 25, 3, 440}},
-                      {TitleStrip, {0, 4, 684, 25}},       {TitleStripAlt, {0, 4, 684, 23}},
-                      {CloseButton, {658, 4, 23, 23}},     {MinimizeButton, {612, 4, 23, 23}},
-                      {MaximizeButton, {635, 4, 23, 23}},  {RestoreButton, {635, 4, 23, 23}},
-                      {CurrentVersionLabel, {90, 5, 40, 16}}, {PlayerVersionLabel, {20, 5, 66, 16}},
-                      {CoverPanel, {0, 0, 684, 48}},       {HeaderRule, {0, 25, 684, 2}},
-                      {MainBrowser, {-2, 25, 705, 457}},   {WelcomeBrowser, {-2, 25, 705, 457}},
-                      {HomeLink, {20, 5, 62, 17}},         {LatestVersionLabel, {56, 232, 56, 32}}});
+                     {{GripTopLeft, {0, 0, 5, 25}},
+                      {GripTopRight, {679, 0, 5, 25}},
+                      {GripBottomLeft, {0, 465, 3, 15}},
+                      {GripBottomRight, {681, 465, 3, 15}},
+                      {EdgeTop, {0, 0, 684, 4}},
+                      {EdgeBottom, {3, 476, 678, 4}},
+                      {EdgeRight, {680, 25, 4, 440}},
+                      {EdgeLeft, {0, 25, 3, 440}},
+                      {TitleStrip, {0, 4, 684, 25}},
+                      {TitleStripAlt, {0, 4, 684, 23}},
+                      {CloseButton, {658, 4, 23, 23}},
+                      {MinimizeButton, {612, 4, 23, 23}},
+                      {MaximizeButton, {635, 4, 23, 23}},
+                      {RestoreButton, {635, 4, 23, 23}},
+                      {CurrentVersionLabel, {90, 5, 40, 16}},
+                      {PlayerVersionLabel, {20, 5, 66, 16}},
+                      {CoverPanel, {0, 0, 684, 48}},
+                      {HeaderRule, {0, 25, 684, 2}},
+                      {MainBrowser, {-2, 25, 705, 457}},
+                      {WelcomeBrowser, {-2, 25, 705, 457}},
+                      {HomeLink, {20, 5, 62, 17}},
+                      {LatestVersionLabel, {56, 232, 56, 32}}});
         sim.RequestClose();
     });
     Run();
@@ -129,10 +145,14 @@ TEST_F(ProgramTest, DraggingBelowTheMinimumEndsAt200By150) {
     sim.At(7000, [&] { sim.Press(GripBottomRight); });
     sim.At(7100, [&] {
         ExpectLayout(host(), 200, 150,
-                     {{CloseButton, {174, 4, 23, 23}},     {MaximizeButton, {151, 4, 23, 23}},
-                      {RestoreButton, {151, 4, 23, 23}},   {MinimizeButton, {128, 4, 23, 23}},
-                      {EdgeBottom, {3, 146, 194, 4}},      {EdgeLeft, {0, 25, 3, 110}},
-                      {EdgeRight, {196, 25, 4, 110}},      {MainBrowser, {-2, 25, 221, 127}},
+                     {{CloseButton, {174, 4, 23, 23}},
+                      {MaximizeButton, {151, 4, 23, 23}},
+                      {RestoreButton, {151, 4, 23, 23}},
+                      {MinimizeButton, {128, 4, 23, 23}},
+                      {EdgeBottom, {3, 146, 194, 4}},
+                      {EdgeLeft, {0, 25, 3, 110}},
+                      {EdgeRight, {196, 25, 4, 110}},
+                      {MainBrowser, {-2, 25, 221, 127}},
                       {WelcomeBrowser, {-2, 25, 705, 457}}});  // gone: keeps its last values
         EXPECT_EQ(sim.WindowPlacement(), (Rect{170, 144, 200, 150}));
         sim.Press(EdgeLeft);
@@ -147,7 +167,8 @@ TEST_F(ProgramTest, DraggingBelowTheMinimumEndsAt200By150) {
     const auto& effects = sim.Effects();
     const std::size_t drag = Position("user drag 170 144 120 90");
     long layouts = 0;
-    for (std::size_t i = drag; i < effects.size() && effects[i].what.rfind("size-drag", 0) != 0; ++i) {
+    for (std::size_t i = drag; i < effects.size() && effects[i].what.rfind("size-drag", 0) != 0;
+         ++i) {
         layouts += effects[i].what == "event MainWindow OnSizeChanged";
     }
     EXPECT_EQ(layouts, 3);
@@ -163,8 +184,8 @@ TEST_F(ProgramTest, StripsSendTheirMessages) {
         const char* effect;
     };
     const Case cases[] = {
-        {GripTopLeft, 274, 61444, "size-drag 4"},  {EdgeBottom, 274, 61446, "size-drag 6"},
-        {EdgeLeft, 274, 61441, "size-drag 1"},     {GripBottomRight, 274, 61448, "size-drag 8"},
+        {GripTopLeft, 274, 61444, "size-drag 4"}, {EdgeBottom, 274, 61446, "size-drag 6"},
+        {EdgeLeft, 274, 61441, "size-drag 1"},    {GripBottomRight, 274, 61448, "size-drag 8"},
         {TitleStrip, 161, 2, "move-drag"},
     };
     sim.At(7000, [&] {
@@ -297,7 +318,8 @@ TEST_F(ProgramTest, TheCloseButtonAsksFirst) {
         EXPECT_TRUE(sim.WindowShown());      // the timer ran while the box was open
     });
     EXPECT_EQ(Run(), 0);
-    EXPECT_EQ(sim.Count(std::string("message box ") + CloseQuestion + " | " + CloseQuestionTitle), 2);
+    EXPECT_EQ(sim.Count(std::string("message box ") + CloseQuestion + " | " + CloseQuestionTitle),
+              2);
     EXPECT_EQ(sim.Count("destroy MainWindow"), 1);
     EXPECT_FALSE(sim.TrayIconShown());
 }
@@ -320,7 +342,9 @@ TEST_F(ProgramTest, EveryWayOutRemovesTheIconAndEndsWithCodeZero) {
         EXPECT_EQ(run.Count("event MainWindow OnWillBeDestroyed"), 1) << w;
         EXPECT_EQ(run.Count("tray remove"), 1) << w;
         EXPECT_FALSE(run.TrayIconShown()) << w;
-        EXPECT_EQ(run.EffectsStartingWith("message box").size(), way == Way::CloseButtonYes ? 1u : 0u) << w;
+        EXPECT_EQ(run.EffectsStartingWith("message box").size(),
+                  way == Way::CloseButtonYes ? 1u : 0u)
+            << w;
         EXPECT_TRUE(PageText.empty() && LatestVersionText.empty()) << w;
     }
 }
@@ -352,11 +376,17 @@ TEST_F(ProgramTest, HyperlinkBoxesOpenOnThePressAndMarkVisited) {
     };
     const Case cases[] = {
         {MusicDownloadLink, true, true, {"open http://vendor.test/music/yyh/dj/index.htm"}, true},
-        {BuyDiscLink, false, true,
-         {"open http://vendor.test/music/yyh/buy/index.htm", "open-html http://vendor.test/music/yyh/buy/index.htm"},
+        {BuyDiscLink,
+         false,
+         true,
+         {"open http://vendor.test/music/yyh/buy/index.htm",
+          "open-html http://vendor.test/music/yyh/buy/index.htm"},
          true},
-        {HomeLink, false, false,
-         {"open http://vendor.test/music/yyh/down/index.htm", "open-html http://vendor.test/music/yyh/down/index.htm"},
+        {HomeLink,
+         false,
+         false,
+         {"open http://vendor.test/music/yyh/down/index.htm",
+          "open-html http://vendor.test/music/yyh/down/index.htm"},
          false},
     };
     for (const Case& c : cases) {
@@ -390,8 +420,10 @@ TEST_F(ProgramTest, TheNoticeIsCutOutOfWhateverTheHomePageHolds) {
         {"markup and line breaks stay", Page("<b>V5</b>\r\n&amp;"), "<b>V5</b>\r\n&amp;"},
         {"no server", "", ""},
         {"one marker only", "<p>" + std::string(147, '^') + "V4.3</p>", ""},
-        {"a NUL before the second marker", std::string("<p>") + std::string(147, '^') + "V" +
-                                                std::string(1, '\0') + std::string(147, '^'), ""},
+        {"a NUL before the second marker",
+         std::string("<p>") + std::string(147, '^') + "V" + std::string(1, '\0') +
+             std::string(147, '^'),
+         ""},
     };
     for (const Case& c : cases) {
         SimBackend run;

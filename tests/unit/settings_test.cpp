@@ -1,19 +1,20 @@
-#include <gtest/gtest.h>
-
 #include "app/settings.h"
+
+#include <gtest/gtest.h>
 
 namespace musicbox {
 namespace {
 
 TEST(SettingsTest, VendorHostIsAHostNameOrAddressWithAnOptionalPort) {
     // valid
-    for (const char* host : {"127.0.0.1:8642", "music.example.com", "a-b.c", "localhost:1", "x:65535"}) {
+    for (const char* host :
+         {"127.0.0.1:8642", "music.example.com", "a-b.c", "localhost:1", "x:65535"}) {
         EXPECT_TRUE(IsValidVendorHost(host)) << host;
     }
     // invalid: anything that could change what a URL or a command means
-    for (const char* host : {"", ":80", "host:", "host:0", "host:65536", "host:80:81", "a b",
-                             "host/path", "user@host", "host?x", "-flag", ".hidden", "host;rm",
-                             "h\xC3\xA9", "host:8o", "[::1]"}) {
+    for (const char* host :
+         {"", ":80", "host:", "host:0", "host:65536", "host:80:81", "a b", "host/path", "user@host",
+          "host?x", "-flag", ".hidden", "host;rm", "h\xC3\xA9", "host:8o", "[::1]"}) {
         EXPECT_FALSE(IsValidVendorHost(host)) << host;
     }
 }

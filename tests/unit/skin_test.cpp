@@ -9,8 +9,9 @@ namespace {
 TEST(SkinTest, TheTrayIconIsA4286ByteIconFile) {
     const Bytes& icon = TrayIconImage();
     ASSERT_EQ(icon.size(), 4286u);
-    const unsigned char header[22] = {0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x20, 0x20, 0x00, 0x00, 0x01,
-                                      0x00, 0x20, 0x00, 0xA8, 0x10, 0x00, 0x00, 0x16, 0x00, 0x00, 0x00};
+    const unsigned char header[22] = {0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x20, 0x20,
+                                      0x00, 0x00, 0x01, 0x00, 0x20, 0x00, 0xA8, 0x10,
+                                      0x00, 0x00, 0x16, 0x00, 0x00, 0x00};
     EXPECT_EQ(icon.substr(0, 22), std::string(reinterpret_cast<const char*>(header), 22));
     // The bitmap header: size 40, 32 wide, 64 high (colour and mask rows), 1 plane, 32 bits.
     auto word = [&](std::size_t at) {
@@ -23,8 +24,8 @@ TEST(SkinTest, TheTrayIconIsA4286ByteIconFile) {
     EXPECT_EQ(word(34), 1u);
     EXPECT_EQ(word(36), 32u);
     // The corners lie outside the round button: fully transparent, and set in the mask.
-    EXPECT_EQ(icon[62 + 3], '\0');          // bottom-left pixel's alpha
-    EXPECT_EQ(icon[4158] & 0x80, 0x80);     // its mask bit
+    EXPECT_EQ(icon[62 + 3], '\0');                       // bottom-left pixel's alpha
+    EXPECT_EQ(icon[4158] & 0x80, 0x80);                  // its mask bit
     EXPECT_NE(icon[62 + (16 * 32 + 16) * 4 + 3], '\0');  // the middle is opaque
 }
 

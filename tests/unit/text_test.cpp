@@ -1,14 +1,15 @@
 // GBK text operations: the stepping search, replacement, marker extraction, space removal.
+#include "version/text.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
 #include "app/remove_all_spaces.h"
-#include "reference_text.h"
 #include "frame/texts.h"
+#include "reference_text.h"
 #include "version/extract_between.h"
-#include "version/text.h"
 
 namespace musicbox {
 namespace {
@@ -35,8 +36,18 @@ TEST(FindTextTest, StepsOverDoubleByteCharacters) {
         {"second byte never starts a match", "\xB0\xA1", "\xA1", 1, false, -1},
         {"caret as a second byte", "\x81^x^", "^", 1, false, 4},
         {"region may start inside a character", "\xB0\xA1", "\xA1", 2, false, 2},
-        {"folding applies to second bytes too", "\xB0" "A", "\xB0" "a", 1, true, 1},
-        {"no folding without ignore case", "\xB0" "A", "\xB0" "a", 1, false, -1},
+        {"folding applies to second bytes too",
+         "\xB0"
+         "A",
+         "\xB0"
+         "a",
+         1, true, 1},
+        {"no folding without ignore case",
+         "\xB0"
+         "A",
+         "\xB0"
+         "a",
+         1, false, -1},
         {"only ASCII letters fold", "\xC1", "\xE1", 1, true, -1},
         {"lead byte at the very end", "ab\xB0", "\xB0", 1, false, 3},
         {"start below one counts as one", "abc", "a", -7, false, 1},
@@ -131,17 +142,15 @@ TEST(ExtractBetweenTest, StartPositionAppliesToBothSearches) {
         std::string expected;
     };
     const Case cases[] = {
-        {"xx<a>b>", "<", ">", 3, false, "a>b"},
-        {"xx<a>b>", "<", ">", 0, false, "a"},
-        {"xx<a>b>", "<", ">", -4, false, "a"},
-        {"xx<a>b>", "<", ">", 8, false, ""},
+        {"xx<a>b>", "<", ">", 3, false, "a>b"},   {"xx<a>b>", "<", ">", 0, false, "a"},
+        {"xx<a>b>", "<", ">", -4, false, "a"},    {"xx<a>b>", "<", ">", 8, false, ""},
         {"a>b<c", "<", ">", 1, false, ""},  // the end marker only before the start marker
-        {"abc123y", "ABC", "Y", 1, false, "123"},
-        {"abc123y", "ABC", "Y", 1, true, ""},
+        {"abc123y", "ABC", "Y", 1, false, "123"}, {"abc123y", "ABC", "Y", 1, true, ""},
     };
     for (const Case& c : cases) {
         Text start = c.start, end = c.end;
-        EXPECT_EQ(ExtractBetween(c.text, start, end, c.position, c.caseSensitive).bytes(), c.expected)
+        EXPECT_EQ(ExtractBetween(c.text, start, end, c.position, c.caseSensitive).bytes(),
+                  c.expected)
             << c.text << " from " << c.position;
     }
 }

@@ -40,10 +40,14 @@ GdkPixbuf* SkinImage(const char* name) {
 
 const char* ButtonSetName(ButtonImageSet set) {
     switch (set) {
-        case ButtonImageSet::Maximize: return "maximize";
-        case ButtonImageSet::Close: return "close";
-        case ButtonImageSet::Minimize: return "minimize";
-        default: return "restore";
+        case ButtonImageSet::Maximize:
+            return "maximize";
+        case ButtonImageSet::Close:
+            return "close";
+        case ButtonImageSet::Minimize:
+            return "minimize";
+        default:
+            return "restore";
     }
 }
 
@@ -80,12 +84,18 @@ cairo_region_t* ShapeWithout(GdkPixbuf* image, Colour transparent, int width, in
 
 const char* CursorName(CursorKind cursor) {
     switch (cursor) {
-        case CursorKind::Hand: return "pointer";
-        case CursorKind::SizeNorthEastSouthWest: return "nesw-resize";
-        case CursorKind::SizeNorthWestSouthEast: return "nwse-resize";
-        case CursorKind::SizeNorthSouth: return "ns-resize";
-        case CursorKind::SizeWestEast: return "ew-resize";
-        default: return "default";
+        case CursorKind::Hand:
+            return "pointer";
+        case CursorKind::SizeNorthEastSouthWest:
+            return "nesw-resize";
+        case CursorKind::SizeNorthWestSouthEast:
+            return "nwse-resize";
+        case CursorKind::SizeNorthSouth:
+            return "ns-resize";
+        case CursorKind::SizeWestEast:
+            return "ew-resize";
+        default:
+            return "default";
     }
 }
 
@@ -123,14 +133,22 @@ void DrawCaption(GtkWidget* widget, cairo_t* cr, const std::string& utf8, Colour
 
 GdkWindowEdge ToGdkEdge(ResizeEdge edge) {
     switch (edge) {
-        case ResizeEdge::Left: return GDK_WINDOW_EDGE_WEST;
-        case ResizeEdge::Right: return GDK_WINDOW_EDGE_EAST;
-        case ResizeEdge::Top: return GDK_WINDOW_EDGE_NORTH;
-        case ResizeEdge::TopLeft: return GDK_WINDOW_EDGE_NORTH_WEST;
-        case ResizeEdge::TopRight: return GDK_WINDOW_EDGE_NORTH_EAST;
-        case ResizeEdge::Bottom: return GDK_WINDOW_EDGE_SOUTH;
-        case ResizeEdge::BottomLeft: return GDK_WINDOW_EDGE_SOUTH_WEST;
-        default: return GDK_WINDOW_EDGE_SOUTH_EAST;
+        case ResizeEdge::Left:
+            return GDK_WINDOW_EDGE_WEST;
+        case ResizeEdge::Right:
+            return GDK_WINDOW_EDGE_EAST;
+        case ResizeEdge::Top:
+            return GDK_WINDOW_EDGE_NORTH;
+        case ResizeEdge::TopLeft:
+            return GDK_WINDOW_EDGE_NORTH_WEST;
+        case ResizeEdge::TopRight:
+            return GDK_WINDOW_EDGE_NORTH_EAST;
+        case ResizeEdge::Bottom:
+            return GDK_WINDOW_EDGE_SOUTH;
+        case ResizeEdge::BottomLeft:
+            return GDK_WINDOW_EDGE_SOUTH_WEST;
+        default:
+            return GDK_WINDOW_EDGE_SOUTH_EAST;
     }
 }
 
@@ -140,9 +158,11 @@ constexpr int DragThreshold = 3;  // pixels the pointer moves before a press bec
 
 GtkBackend::GtkBackend()
     : trayIcon_(std::make_unique<TrayIcon>([this](int code) { host_->InputTrayAction(code); })) {
-    for (int i = 0; i < ControlCount; ++i) callbackData_[static_cast<std::size_t>(i)] = {this, static_cast<ControlId>(i)};
+    for (int i = 0; i < ControlCount; ++i)
+        callbackData_[static_cast<std::size_t>(i)] = {this, static_cast<ControlId>(i)};
     GtkCssProvider* css = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(css, "window, layout { background-color: #000000; }", -1, nullptr);
+    gtk_css_provider_load_from_data(css, "window, layout { background-color: #000000; }", -1,
+                                    nullptr);
     gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(css);
@@ -181,8 +201,8 @@ void GtkBackend::CreateWindow(const Rect& placement) {
     // A layout clips its children and does not grow with them: the panes reach past the
     // window's right and bottom edges on purpose.
     layout_ = gtk_layout_new(nullptr, nullptr);
-    gtk_widget_add_events(layout_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
-                                       GDK_POINTER_MOTION_MASK);
+    gtk_widget_add_events(
+        layout_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK);
     gtk_container_add(GTK_CONTAINER(window_), layout_);
     g_signal_connect(layout_, "realize", G_CALLBACK(OnLayoutRealize), this);
     g_signal_connect(layout_, "button-press-event", G_CALLBACK(OnStripButton), this);
@@ -217,7 +237,8 @@ void GtkBackend::DestroyWindow() {
 void GtkBackend::PlaceWindow(const Rect& placement) {
     if (window_ == nullptr) return;
     gtk_window_move(GTK_WINDOW(window_), placement.left, placement.top);
-    gtk_window_resize(GTK_WINDOW(window_), std::max(placement.width, 1), std::max(placement.height, 1));
+    gtk_window_resize(GTK_WINDOW(window_), std::max(placement.width, 1),
+                      std::max(placement.height, 1));
 }
 
 void GtkBackend::ShowWindow(bool visible) {
@@ -253,31 +274,33 @@ void GtkBackend::CreateControl(const FormControl& row, const std::string& addres
     gpointer data = &callbackData_[static_cast<std::size_t>(Index(row.id))];
 
     switch (row.kind) {
-        case ControlKind::Timer: return;
+        case ControlKind::Timer:
+            return;
         case ControlKind::TransparentLabel:
             // Made when the layout is realized; see RealizeStrip.
             if (gtk_widget_get_realized(layout_)) RealizeStrip(row.id);
             return;
         case ControlKind::WebBrowserPane: {
             // The portal's pages start their music themselves, as they did in the old browser.
-            WebKitWebsitePolicies* policies =
-                webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+            WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies(
+                "autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
             WebKitWebView* view = WEBKIT_WEB_VIEW(
                 g_object_new(WEBKIT_TYPE_WEB_VIEW, "website-policies", policies, nullptr));
             g_object_unref(policies);
             WebKitSettings* settings = webkit_web_view_get_settings(view);
-            webkit_settings_set_hardware_acceleration_policy(settings,
-                                                             WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-            g_signal_connect(view, "decide-policy",
-                             G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision*,
-                                            WebKitPolicyDecisionType type, gpointer user) -> gboolean {
-                                 auto* d = static_cast<CallbackData*>(user);
-                                 if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
-                                     d->backend->host_->InputBeforeNavigate(d->id);
-                                 }
-                                 return FALSE;  // the engine's own decision goes on
-                             }),
-                             data);
+            webkit_settings_set_hardware_acceleration_policy(
+                settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+            g_signal_connect(
+                view, "decide-policy",
+                G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType type,
+                               gpointer user) -> gboolean {
+                    auto* d = static_cast<CallbackData*>(user);
+                    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+                        d->backend->host_->InputBeforeNavigate(d->id);
+                    }
+                    return FALSE;  // the engine's own decision goes on
+                }),
+                data);
             c.widget = GTK_WIDGET(view);
             webkit_web_view_load_uri(view, address.c_str());
             break;
@@ -291,8 +314,7 @@ void GtkBackend::CreateControl(const FormControl& row, const std::string& addres
             g_signal_connect(c.widget, "button-release-event", G_CALLBACK(OnControlButton), data);
             g_signal_connect(c.widget, "enter-notify-event", G_CALLBACK(OnControlCrossing), data);
             g_signal_connect(c.widget, "leave-notify-event", G_CALLBACK(OnControlCrossing), data);
-            g_signal_connect(c.widget, "realize",
-                             G_CALLBACK(+[](GtkWidget* widget, gpointer user) {
+            g_signal_connect(c.widget, "realize", G_CALLBACK(+[](GtkWidget* widget, gpointer user) {
                                  auto* d = static_cast<CallbackData*>(user);
                                  SetCursor(gtk_widget_get_window(widget),
                                            d->backend->control(d->id).row->cursor);
@@ -314,7 +336,8 @@ void GtkBackend::RealizeStrip(ControlId id) {
     attributes.height = std::max(c.placement.height, 1);
     attributes.wclass = GDK_INPUT_ONLY;
     attributes.window_type = GDK_WINDOW_CHILD;
-    attributes.event_mask = GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK;
+    attributes.event_mask =
+        GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK;
     c.inputWindow = gdk_window_new(gtk_layout_get_bin_window(GTK_LAYOUT(layout_)), &attributes,
                                    GDK_WA_X | GDK_WA_Y);
     gdk_window_set_user_data(c.inputWindow, layout_);  // its events reach the layout's handlers
@@ -325,8 +348,8 @@ void GtkBackend::RealizeStrip(ControlId id) {
 void GtkBackend::OnLayoutRealize(GtkWidget*, gpointer user) {
     auto* self = static_cast<GtkBackend*>(user);
     for (const FormControl& row : FormControls()) {
-        if (row.kind == ControlKind::TransparentLabel && self->control(row.id).inputWindow == nullptr &&
-            self->control(row.id).row != nullptr) {
+        if (row.kind == ControlKind::TransparentLabel &&
+            self->control(row.id).inputWindow == nullptr && self->control(row.id).row != nullptr) {
             self->RealizeStrip(row.id);
         }
     }
@@ -337,7 +360,8 @@ void GtkBackend::DestroyControl(ControlId id) {
     Control& c = control(id);
     if (c.widget == nullptr) return;
     // The pane's web process ends with it, and its memory is given back.
-    if (WEBKIT_IS_WEB_VIEW(c.widget)) webkit_web_view_terminate_web_process(WEBKIT_WEB_VIEW(c.widget));
+    if (WEBKIT_IS_WEB_VIEW(c.widget))
+        webkit_web_view_terminate_web_process(WEBKIT_WEB_VIEW(c.widget));
     gtk_widget_destroy(c.widget);
     c.widget = nullptr;
 }
@@ -346,8 +370,8 @@ void GtkBackend::PlaceControl(ControlId id, const Rect& placement) {
     Control& c = control(id);
     c.placement = placement;
     if (c.inputWindow != nullptr) {
-        gdk_window_move_resize(c.inputWindow, placement.left, placement.top, std::max(placement.width, 1),
-                               std::max(placement.height, 1));
+        gdk_window_move_resize(c.inputWindow, placement.left, placement.top,
+                               std::max(placement.width, 1), std::max(placement.height, 1));
     }
     if (c.widget != nullptr) {
         gtk_widget_set_size_request(c.widget, placement.width, placement.height);
@@ -358,7 +382,8 @@ void GtkBackend::PlaceControl(ControlId id, const Rect& placement) {
 void GtkBackend::ShowControl(ControlId id, bool visible) {
     Control& c = control(id);
     c.visible = visible;
-    if (c.inputWindow != nullptr) visible ? gdk_window_show(c.inputWindow) : gdk_window_hide(c.inputWindow);
+    if (c.inputWindow != nullptr)
+        visible ? gdk_window_show(c.inputWindow) : gdk_window_hide(c.inputWindow);
     if (c.widget != nullptr) gtk_widget_set_visible(c.widget, visible);
     Restack();
 }
@@ -375,7 +400,8 @@ void GtkBackend::RepaintControl(ControlId id) {
 GdkWindow* GtkBackend::TopWindowOf(ControlId id) {
     Control& c = control(id);
     if (c.inputWindow != nullptr) return c.inputWindow;
-    if (c.widget != nullptr && gtk_widget_get_realized(c.widget) && gtk_widget_get_has_window(c.widget)) {
+    if (c.widget != nullptr && gtk_widget_get_realized(c.widget) &&
+        gtk_widget_get_has_window(c.widget)) {
         return gtk_widget_get_window(c.widget);
     }
     return nullptr;
@@ -442,7 +468,8 @@ void GtkBackend::Draw(ControlId id, cairo_t* cr) {
             DrawCaption(c.widget, cr, text, host_->LinkTextColour(id), true);
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -473,7 +500,8 @@ gboolean GtkBackend::OnControlCrossing(GtkWidget* widget, GdkEventCrossing* even
     // shows only with the pointer over the button.
     c.hovering = event->type == GDK_ENTER_NOTIFY;
     gtk_widget_queue_draw(widget);
-    if (c.row->kind == ControlKind::HyperlinkBox) d->backend->host_->InputPointerInside(d->id, c.hovering);
+    if (c.row->kind == ControlKind::HyperlinkBox)
+        d->backend->host_->InputPointerInside(d->id, c.hovering);
     return FALSE;
 }
 
@@ -520,7 +548,8 @@ gboolean GtkBackend::OnStripMotion(GtkWidget*, GdkEventMotion* event, gpointer u
     GtkWindow* window = GTK_WINDOW(self->window_);
     const auto x = static_cast<gint>(press.rootX), y = static_cast<gint>(press.rootY);
     if (edge) {
-        gtk_window_begin_resize_drag(window, *edge, static_cast<gint>(press.button), x, y, event->time);
+        gtk_window_begin_resize_drag(window, *edge, static_cast<gint>(press.button), x, y,
+                                     event->time);
     } else {
         gtk_window_begin_move_drag(window, static_cast<gint>(press.button), x, y, event->time);
     }

@@ -40,7 +40,8 @@ GVariant* Pixmaps(GdkPixbuf* icon) {
     g_variant_builder_init(&pixmaps, G_VARIANT_TYPE("a(iiay)"));
     if (icon != nullptr) {
         const int width = gdk_pixbuf_get_width(icon), height = gdk_pixbuf_get_height(icon);
-        const int channels = gdk_pixbuf_get_n_channels(icon), stride = gdk_pixbuf_get_rowstride(icon);
+        const int channels = gdk_pixbuf_get_n_channels(icon),
+                  stride = gdk_pixbuf_get_rowstride(icon);
         const guchar* pixels = gdk_pixbuf_read_pixels(icon);
         GByteArray* argb = g_byte_array_sized_new(static_cast<guint>(width * height * 4));
         for (int y = 0; y < height; ++y) {
@@ -66,9 +67,9 @@ TrayIcon::TrayIcon(ActionHandler onAction) : onAction_(std::move(onAction)) {
     introspection_ = g_dbus_node_info_new_for_xml(ItemXml, nullptr);
     // Whether a watcher runs now: the icon is put up before the message loop first runs.
     GVariant* owned = g_dbus_connection_call_sync(
-        bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-        g_variant_new("(s)", WatcherName), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, CallTimeout,
-        nullptr, nullptr);
+        bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "NameHasOwner", g_variant_new("(s)", WatcherName), G_VARIANT_TYPE("(b)"),
+        G_DBUS_CALL_FLAGS_NONE, CallTimeout, nullptr, nullptr);
     if (owned != nullptr) {
         g_variant_get(owned, "(b)", &watcherPresent_);
         g_variant_unref(owned);
@@ -98,7 +99,8 @@ bool TrayIcon::Set(GdkPixbuf* icon, const std::string& tipUtf8) {
     Publish();
     if (objectId_ != 0) {
         for (const char* signal : {"NewIcon", "NewToolTip", "NewTitle"}) {
-            g_dbus_connection_emit_signal(bus_, nullptr, ItemPath, ItemInterface, signal, nullptr, nullptr);
+            g_dbus_connection_emit_signal(bus_, nullptr, ItemPath, ItemInterface, signal, nullptr,
+                                          nullptr);
         }
     }
     return true;
@@ -131,15 +133,15 @@ void TrayIcon::Publish() {
 void TrayIcon::ExportItem() {
     if (objectId_ != 0) return;
     static const GDBusInterfaceVTable vtable = {OnMethodCall, OnGetProperty, nullptr, {}};
-    objectId_ = g_dbus_connection_register_object(bus_, ItemPath, introspection_->interfaces[0], &vtable,
-                                                  this, nullptr, nullptr);
+    objectId_ = g_dbus_connection_register_object(bus_, ItemPath, introspection_->interfaces[0],
+                                                  &vtable, this, nullptr, nullptr);
     if (objectId_ == 0) return;
     // One name per process: two running copies give two icons.
     busName_ = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1";
     GVariant* reply = g_dbus_connection_call_sync(
-        bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-        g_variant_new("(su)", busName_.c_str(), 4u /* do not queue */), G_VARIANT_TYPE("(u)"),
-        G_DBUS_CALL_FLAGS_NONE, CallTimeout, nullptr, nullptr);
+        bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "RequestName", g_variant_new("(su)", busName_.c_str(), 4u /* do not queue */),
+        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, CallTimeout, nullptr, nullptr);
     if (reply != nullptr) g_variant_unref(reply);
     RegisterWithWatcher();
 }
@@ -150,16 +152,17 @@ void TrayIcon::WithdrawItem() {
     objectId_ = 0;
     // Releasing the name tells the watcher that the item is gone.
     GVariant* reply = g_dbus_connection_call_sync(
-        bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReleaseName",
-        g_variant_new("(s)", busName_.c_str()), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, CallTimeout,
-        nullptr, nullptr);
+        bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "ReleaseName", g_variant_new("(s)", busName_.c_str()), G_VARIANT_TYPE("(u)"),
+        G_DBUS_CALL_FLAGS_NONE, CallTimeout, nullptr, nullptr);
     if (reply != nullptr) g_variant_unref(reply);
 }
 
 void TrayIcon::RegisterWithWatcher() {
     GVariant* reply = g_dbus_connection_call_sync(
         bus_, WatcherName, "/StatusNotifierWatcher", WatcherName, "RegisterStatusNotifierItem",
-        g_variant_new("(s)", busName_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, CallTimeout, nullptr, nullptr);
+        g_variant_new("(s)", busName_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, CallTimeout,
+        nullptr, nullptr);
     if (reply != nullptr) g_variant_unref(reply);
 }
 
@@ -175,15 +178,17 @@ void TrayIcon::ShowStatusIcon(bool visible) {
                              static_cast<TrayIcon*>(user)->onAction_(1);
                          }),
                          this);
-        g_signal_connect(statusIcon_, "button-press-event",
-                         G_CALLBACK(+[](GtkStatusIcon*, GdkEventButton* event, gpointer user) -> gboolean {
-                             if (event->type == GDK_2BUTTON_PRESS && event->button == GDK_BUTTON_PRIMARY) {
-                                 static_cast<TrayIcon*>(user)->onAction_(2);
-                             }
-                             return FALSE;
-                         }),
-                         this);
-        g_signal_connect(statusIcon_, "popup-menu", G_CALLBACK(+[](GtkStatusIcon*, guint, guint, gpointer user) {
+        g_signal_connect(
+            statusIcon_, "button-press-event",
+            G_CALLBACK(+[](GtkStatusIcon*, GdkEventButton* event, gpointer user) -> gboolean {
+                if (event->type == GDK_2BUTTON_PRESS && event->button == GDK_BUTTON_PRIMARY) {
+                    static_cast<TrayIcon*>(user)->onAction_(2);
+                }
+                return FALSE;
+            }),
+            this);
+        g_signal_connect(statusIcon_, "popup-menu",
+                         G_CALLBACK(+[](GtkStatusIcon*, guint, guint, gpointer user) {
                              static_cast<TrayIcon*>(user)->onAction_(3);
                          }),
                          this);
@@ -195,8 +200,9 @@ void TrayIcon::ShowStatusIcon(bool visible) {
 }
 G_GNUC_END_IGNORE_DEPRECATIONS
 
-void TrayIcon::OnMethodCall(GDBusConnection*, const char*, const char*, const char*, const char* method,
-                            GVariant*, GDBusMethodInvocation* invocation, gpointer user) {
+void TrayIcon::OnMethodCall(GDBusConnection*, const char*, const char*, const char*,
+                            const char* method, GVariant*, GDBusMethodInvocation* invocation,
+                            gpointer user) {
     auto* self = static_cast<TrayIcon*>(user);
     g_dbus_method_invocation_return_value(invocation, nullptr);
     // Other notifications (the middle button, scrolling) give no event.

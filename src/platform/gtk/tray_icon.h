@@ -39,8 +39,9 @@ private:
     void ShowStatusIcon(bool visible);
     GVariant* Property(const char* name) const;
 
-    static void OnMethodCall(GDBusConnection*, const char*, const char*, const char*, const char* method,
-                             GVariant*, GDBusMethodInvocation* invocation, gpointer user);
+    static void OnMethodCall(GDBusConnection*, const char*, const char*, const char*,
+                             const char* method, GVariant*, GDBusMethodInvocation* invocation,
+                             gpointer user);
     static GVariant* OnGetProperty(GDBusConnection*, const char*, const char*, const char*,
                                    const char* property, GError**, gpointer user);
     static void OnWatcherAppeared(GDBusConnection*, const char*, const char*, gpointer user);

@@ -15,10 +15,9 @@ std::string Describe(const Rect& r) {
 
 const char* EventName(EventId event) {
     static constexpr const char* Names[] = {
-        "OnCreated",        "OnCloseRequest", "OnWillBeDestroyed", "OnMoved",
-        "OnSizeChanged",    "OnTrayEvent",    "OnLeftButtonDown",  "OnDoubleClick",
-        "OnClick",          "OnTimer",        "OnLabelMessage",    "OnBeforeNavigate",
-        "OnMenuSelected"};
+        "OnCreated",      "OnCloseRequest",   "OnWillBeDestroyed", "OnMoved", "OnSizeChanged",
+        "OnTrayEvent",    "OnLeftButtonDown", "OnDoubleClick",     "OnClick", "OnTimer",
+        "OnLabelMessage", "OnBeforeNavigate", "OnMenuSelected"};
     return Names[static_cast<int>(event)];
 }
 
@@ -127,10 +126,12 @@ Rect SimBackend::WorkArea() {
     if (!taskbar_) return screen;
     const Rect& bar = *taskbar_;
     if (bar.width >= bar.height) {  // along the top or the bottom
-        if (bar.top <= 0) return {0, bar.top + bar.height, screen.width, screen.height - bar.top - bar.height};
+        if (bar.top <= 0)
+            return {0, bar.top + bar.height, screen.width, screen.height - bar.top - bar.height};
         return {0, 0, screen.width, bar.top};
     }
-    if (bar.left <= 0) return {bar.left + bar.width, 0, screen.width - bar.left - bar.width, screen.height};
+    if (bar.left <= 0)
+        return {bar.left + bar.width, 0, screen.width - bar.left - bar.width, screen.height};
     return {0, 0, bar.left, screen.height};
 }
 
@@ -177,7 +178,8 @@ void SimBackend::MinimizeWindow() {
 void SimBackend::CreateControl(const FormControl& row, const std::string& address) {
     alive_[row.id] = true;
     shown_[row.id] = false;
-    Record(std::string("create ") + CodeName(row.id) + (address.empty() ? "" : " loading " + address));
+    Record(std::string("create ") + CodeName(row.id) +
+           (address.empty() ? "" : " loading " + address));
 }
 
 void SimBackend::DestroyControl(ControlId id) {
