@@ -134,6 +134,30 @@ class RealWindowTest(unittest.TestCase):
             self.assertEqual(result.returncode, 2, value)
             self.assertIn("MUSICBOX_VENDOR_HOST", result.stderr)
 
+    def test_buttons_and_links_light_up_under_the_pointer(self):
+        program = self.start()
+        window = program.shown_window()
+        x, y, _, _ = window.geometry()
+        self.desktop.run("xdotool", "mousemove", "5", "5")
+        time.sleep(0.3)
+        idle = self.desktop.screenshot("frame_idle")
+        self.desktop.run("xdotool", "mousemove", str(x + 658 + 11), str(y + 4 + 11))  # CloseButton
+        time.sleep(0.3)
+        hovered = self.desktop.screenshot("close_hovered")
+        # The hover image has a bevelled frame where the normal one is black.
+        self.assertEqual(idle.mean(x + 658 + 1, y + 4 + 8, 1, 6), (0, 0, 0))
+        self.assertGreater(hovered.mean(x + 658 + 1, y + 4 + 8, 1, 6)[0], 40)
+        self.assertGreater(hovered.mean(x + 658 + 6, y + 4 + 6, 11, 11)[0],
+                           idle.mean(x + 658 + 6, y + 4 + 6, 11, 11)[0], "the glyph is brighter")
+
+        self.desktop.run("xdotool", "mousemove", str(x + 542 + 25), str(y + 6 + 8))  # BuyDiscLink
+        time.sleep(0.3)
+        link = self.desktop.screenshot("link_hovered")
+        r, g, b = link.mean(x + 542, y + 6, 50, 16)
+        self.assertTrue(g > 2 * r and g > 2 * b, f"the text turns green: {(r, g, b)}")
+        r, g, b = idle.mean(x + 542, y + 6, 50, 16)
+        self.assertTrue(abs(r - g) < 8 and abs(g - b) < 8, f"and is white otherwise: {(r, g, b)}")
+
     def test_minimise_hides_the_window(self):
         program = self.start()
         window = program.shown_window()

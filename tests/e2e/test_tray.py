@@ -204,6 +204,18 @@ class StatusNotifierItemTest(unittest.TestCase):
         self.assertTrue(wait_for(lambda: html_only.opened(), timeout=10), "the HTML application opened it")
         self.assertEqual(html_only.opened(), [f"http://127.0.0.1:{self.site.port}/music/yyh/buy/index.htm"])
 
+    def test_the_icon_is_up_before_the_start_up_fetch_ends(self):
+        slow = Site(self.desktop, home_page_delay=2.0)
+        self.addCleanup(slow.stop)
+        watcher = Watcher(self.desktop)
+        self.addCleanup(watcher.stop)
+        program = Program(self.desktop, slow, self.recorder.env)
+        self.addCleanup(program.stop)
+        self.assertTrue(wait_for(lambda: watcher.registered(), timeout=10))
+        window = program.find()
+        self.assertFalse(window.info()["mapped"], "registered while the window is still hidden")
+        self.assertTrue(wait_for(lambda: window.info()["mapped"], timeout=10))
+
     def test_the_item_registers_again_when_the_watcher_comes_back(self):
         watcher, program, item = self.start()
         program.shown_window()

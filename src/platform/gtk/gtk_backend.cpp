@@ -689,6 +689,11 @@ bool GtkBackend::OpenWithHtmlHandler(const std::string& url) {
     return launched != FALSE;
 }
 
-Bytes GtkBackend::HttpReadFile(const std::string& url) { return musicbox::HttpReadFile(url); }
+// The fetch blocks the thread: what has been asked of the X server so far (the window,
+// its title) is sent first rather than waiting for the loop.
+Bytes GtkBackend::HttpReadFile(const std::string& url) {
+    if (GdkDisplay* display = gdk_display_get_default()) gdk_display_flush(display);
+    return musicbox::HttpReadFile(url);
+}
 
 }  // namespace musicbox::gtk

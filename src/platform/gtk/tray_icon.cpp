@@ -66,13 +66,16 @@ TrayIcon::TrayIcon(ActionHandler onAction) : onAction_(std::move(onAction)) {
     if (bus_ == nullptr) return;  // no session bus: the XEmbed tray only
     introspection_ = g_dbus_node_info_new_for_xml(ItemXml, nullptr);
     // Whether a watcher runs now: the icon is put up before the message loop first runs.
-    GVariant* owned = g_dbus_connection_call_sync(
+    GVariant* owner = g_dbus_connection_call_sync(
         bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "NameHasOwner", g_variant_new("(s)", WatcherName), G_VARIANT_TYPE("(b)"),
+        "GetNameOwner", g_variant_new("(s)", WatcherName), G_VARIANT_TYPE("(s)"),
         G_DBUS_CALL_FLAGS_NONE, CallTimeout, nullptr, nullptr);
-    if (owned != nullptr) {
-        g_variant_get(owned, "(b)", &watcherPresent_);
-        g_variant_unref(owned);
+    if (owner != nullptr) {
+        const char* unique = nullptr;
+        g_variant_get(owner, "(&s)", &unique);
+        watcherOwner_ = unique;
+        watcherPresent_ = true;
+        g_variant_unref(owner);
     }
     watchId_ = g_bus_watch_name_on_connection(bus_, WatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
                                               OnWatcherAppeared, OnWatcherVanished, this, nullptr);
@@ -234,9 +237,12 @@ GVariant* TrayIcon::Property(const char* name) const {
 
 // A watcher that appears (again) learns of the item anew; one that goes leaves the icon
 // to the XEmbed tray.
-void TrayIcon::OnWatcherAppeared(GDBusConnection*, const char*, const char*, gpointer user) {
+void TrayIcon::OnWatcherAppeared(GDBusConnection*, const char*, const char* owner, gpointer user) {
     auto* self = static_cast<TrayIcon*>(user);
+    const bool sameWatcher = self->watcherPresent_ && self->watcherOwner_ == owner;
     self->watcherPresent_ = true;
+    self->watcherOwner_ = owner;
+    if (sameWatcher) return;  // the one the item registered with at start-up
     if (self->objectId_ != 0) {
         self->RegisterWithWatcher();
     } else {
@@ -247,6 +253,7 @@ void TrayIcon::OnWatcherAppeared(GDBusConnection*, const char*, const char*, gpo
 void TrayIcon::OnWatcherVanished(GDBusConnection*, const char*, gpointer user) {
     auto* self = static_cast<TrayIcon*>(user);
     self->watcherPresent_ = false;
+    self->watcherOwner_.clear();
     self->Publish();
 }
 

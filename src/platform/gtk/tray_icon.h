@@ -56,6 +56,7 @@ private:
     guint watchId_ = 0;
     guint objectId_ = 0;
     bool watcherPresent_ = false;
+    std::string watcherOwner_;  // the watcher's unique bus name
     std::string busName_;
     GtkStatusIcon* statusIcon_ = nullptr;
 };
