@@ -8,6 +8,10 @@
 //
 // Transparent labels are input-only X windows of our own, stacked above the web panes, so
 // a press near an edge reaches the strip while the page stays visible below it.
+//
+// Not here: the label message 0x8075 has no counterpart on X11 (nothing sends it); the
+// window-menu style bit lives only in the host's style word (the window manager's own
+// window menu serves); the hand cursor is the platform's pointer.
 #pragma once
 
 #include <gtk/gtk.h>

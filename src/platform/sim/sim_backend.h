@@ -7,7 +7,9 @@
 // native effect, in order, with the virtual time it happened at.
 //
 // Its window manager behaves as X11's does for this program: minimising keeps the
-// window's size, and a window shown while minimised stays minimised.
+// window's size, and a window shown while minimised stays minimised. Not modelled: the
+// smaller size that Windows reports for a minimised window, and pointer motion (hover is
+// set directly with PointerInside).
 #pragma once
 
 #include <functional>
