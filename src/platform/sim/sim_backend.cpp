@@ -180,6 +180,8 @@ void SimBackend::CreateControl(const FormControl& row, const std::string& addres
     shown_[row.id] = false;
     Record(std::string("create ") + CodeName(row.id) +
            (address.empty() ? "" : " loading " + address));
+    // A pane navigates to its address at once, while the window is still being loaded.
+    if (row.kind == ControlKind::WebBrowserPane) host_->InputBeforeNavigate(row.id);
 }
 
 void SimBackend::DestroyControl(ControlId id) {
