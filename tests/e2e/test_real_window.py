@@ -105,6 +105,28 @@ class RealWindowTest(unittest.TestCase):
         self.assertTrue(wait_for(lambda: window.geometry() == (378, 200, 684, 480)),
                         f"restored to {window.geometry()}")
 
+    def test_each_strip_sizes_the_window_by_its_own_edge(self):
+        program = self.start()
+        window = program.shown_window()
+        # strip: (where to press, given the window's size), (drag), (change of x, y, w, h)
+        strips = {
+            "EdgeLeft": (lambda w, h: (1, h // 2), (-20, 0), (-20, 0, 20, 0)),
+            "EdgeRight": (lambda w, h: (w - 2, h // 2), (20, 0), (0, 0, 20, 0)),
+            "EdgeTop": (lambda w, h: (w // 2, 1), (0, -20), (0, -20, 0, 20)),
+            "EdgeBottom": (lambda w, h: (w // 2, h - 2), (0, 20), (0, 0, 0, 20)),
+            "GripTopLeft": (lambda w, h: (2, 12), (-20, -20), (-20, -20, 20, 20)),
+            "GripTopRight": (lambda w, h: (w - 3, 12), (20, -20), (0, -20, 20, 20)),
+            "GripBottomLeft": (lambda w, h: (1, h - 7), (-20, 20), (-20, 0, 20, 20)),
+            "GripBottomRight": (lambda w, h: (w - 2, h - 7), (20, 20), (0, 0, 20, 20)),
+        }
+        for name, (point, drag, change) in strips.items():
+            x, y, w, h = window.geometry()
+            px, py = point(w, h)
+            self.desktop.drag((x + px, y + py), (x + px + drag[0], y + py + drag[1]), steps=5)
+            expected = (x + change[0], y + change[1], w + change[2], h + change[3])
+            self.assertTrue(wait_for(lambda: window.geometry() == expected, timeout=5),
+                            f"{name}: {window.geometry()} != {expected}")
+
     def test_a_drag_on_the_title_strip_moves_the_window(self):
         program = self.start()
         window = program.shown_window()
