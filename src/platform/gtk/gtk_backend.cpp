@@ -290,6 +290,9 @@ void GtkBackend::CreateControl(const FormControl& row, const std::string& addres
             WebKitSettings* settings = webkit_web_view_get_settings(view);
             webkit_settings_set_hardware_acceleration_policy(
                 settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+            // The old browser's five text sizes, smallest to largest, in CSS pixels.
+            constexpr guint TextSizes[5] = {12, 14, 16, 20, 24};
+            webkit_settings_set_default_font_size(settings, TextSizes[BrowserFontSize]);
             g_signal_connect(
                 view, "decide-policy",
                 G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType type,
