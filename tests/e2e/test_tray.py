@@ -262,11 +262,13 @@ class XEmbedTrayTest(unittest.TestCase):
     def test_a_click_restores_and_a_right_click_shows_the_menu(self):
         trayer = self.desktop.spawn(["trayer", "--edge", "top", "--align", "left", "--height", "32"])
         self.addCleanup(trayer.terminate)
-        time.sleep(0.5)
+        self.assertTrue(wait_for(lambda: self.desktop.run("xdotool", "search", "--class", "trayer").split()),
+                        "trayer is up")
+        time.sleep(0.3)
         program = Program(self.desktop, self.site)
         self.addCleanup(program.stop)
         window = program.shown_window()
-        icon = wait_for(lambda: self.tray_icon(program, window), timeout=10)
+        icon = wait_for(lambda: self.tray_icon(program, window), timeout=20)
         self.assertIsNotNone(icon, "the icon sits in the tray")
         self.desktop.screenshot("xembed_tray")
         before = window.geometry()
