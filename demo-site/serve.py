@@ -12,6 +12,22 @@ import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
+# The pages the menu items and hyperlink boxes open: one line each, drawn from one template.
+LINK_PAGES = {
+    "/music/yyh/down/index.htm": "下载最新版音乐盒",
+    "/music/yyh/dj/index.htm": "下载音乐",
+    "/music/yyh/buy/index.htm": "购买光盘",
+    "/music/yyh/taobao/index.htm": "MaroviCD淘宝店",
+    "/music/yyh/Movie/index.htm": "Marovi电影网",
+    "/music/yyh/csw/index.htm": "Marovi潮汕网",
+    "/music/yyh/djw/index.htm": "Marovi音乐网",
+}
+LINK_PAGE = """<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>{0}</title>
+<link rel="stylesheet" href="/music/yyh/style.css"></head>
+<body><h1>{0}</h1><p>演示站点的 {0} 页面。</p></body></html>
+"""
+
 
 class Handler(http.server.SimpleHTTPRequestHandler):
     report_log = None
@@ -28,6 +44,14 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                     log.write(url.query + "\n")
             self.send_response(204)
             self.end_headers()
+            return
+        if url.path in LINK_PAGES:
+            body = LINK_PAGE.format(LINK_PAGES[url.path]).encode("utf-8")
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html; charset=utf-8")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
             return
         if url.path == "/" and self.home_page_delay:
             time.sleep(self.home_page_delay)

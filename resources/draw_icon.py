@@ -11,7 +11,8 @@ Usage: draw_icon.py OUTPUT.ico OUTPUT.png
 import math
 import struct
 import sys
-import zlib
+
+from draw_skin import png
 
 SIZE = 32
 SAMPLES = 4  # supersampling per axis, for the soft rim
@@ -91,20 +92,10 @@ def icon_file(pixels):
     return data
 
 
-def png_file(pixels):
-    raw = b"".join(b"\0" + bytes(c for px in row for c in px) for row in pixels)
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
-
-
 if __name__ == "__main__":
     pixels = draw()
     with open(sys.argv[1], "wb") as out:
         out.write(icon_file(pixels))
     if len(sys.argv) > 2:
         with open(sys.argv[2], "wb") as out:
-            out.write(png_file(pixels))
+            out.write(png(pixels))

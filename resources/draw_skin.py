@@ -14,14 +14,16 @@ SIZE = 23
 
 
 def png(pixels):
-    """RGB rows to PNG bytes."""
-    height, width = len(pixels), len(pixels[0])
+    """RGB or RGBA rows to PNG bytes."""
+    height, width, channels = len(pixels), len(pixels[0]), len(pixels[0][0])
     raw = b"".join(b"\0" + bytes(c for px in row for c in px) for row in pixels)
 
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
 
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+    colour_type = 6 if channels == 4 else 2
+    return (b"\x89PNG\r\n\x1a\n"
+            + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, colour_type, 0, 0, 0))
             + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
 

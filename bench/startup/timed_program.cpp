@@ -8,10 +8,9 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "app/program.h"
-#include "app/settings.h"
+#include "platform/gtk/desktop_start.h"
 #include "platform/gtk/gtk_backend.h"
 
 namespace {
@@ -70,11 +69,8 @@ private:
 }  // namespace
 
 int main() {
-    const auto vendorHost = musicbox::ChooseVendorHost(MUSICBOX_DEFAULT_VENDOR_HOST,
-                                                       std::getenv("MUSICBOX_VENDOR_HOST"));
-    if (!vendorHost) return 2;
-    gdk_set_allowed_backends("x11");
-    if (!gtk_init_check(nullptr, nullptr)) return 1;
-    TimedBackend backend;
-    return musicbox::RunProgram(backend, *vendorHost);
+    return musicbox::gtk::StartOnDesktop([](const std::string& vendorHost) {
+        TimedBackend backend;
+        return musicbox::RunProgram(backend, vendorHost);
+    });
 }

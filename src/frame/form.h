@@ -52,9 +52,6 @@ inline constexpr int FormWindowWidth = 684;
 inline constexpr int FormWindowHeight = 480;
 inline constexpr int BrowserFontSize = 2;  // the middle of five steps, 0 to 4
 
-// "右键菜单"
-inline constexpr char TrayMenuCaption[] = "\xD3\xD2\xBC\xFC\xB2\xCB\xB5\xA5";
-
 std::span<const FormControl, FormControlCount> FormControls();
 std::span<const MenuItem, 6> TrayMenuItems();
 

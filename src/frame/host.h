@@ -129,7 +129,6 @@ public:
 
     // --- What backends and tests may look at -------------------------------------------
     bool WindowExists() const { return windowExists_; }
-    bool IsDestroyed(ControlId control) const { return state(control).destroyed; }
     bool TrayIconInstalled() const { return trayInstalled_; }
     Rect Placement(ControlId control) const { return state(control).rect; }
     Colour LinkTextColour(ControlId link) const;

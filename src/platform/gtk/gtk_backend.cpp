@@ -31,7 +31,11 @@ GdkPixbuf* PixbufFromBytes(const Bytes& bytes) {
     return pixbuf;
 }
 
+extern "C" void musicbox_skin_register_resource();  // compiled from resources/skin
+
 GdkPixbuf* SkinImage(const char* name) {
+    static const bool registered = (musicbox_skin_register_resource(), true);
+    (void)registered;
     const std::string path = std::string("/musicbox/skin/") + name + ".png";
     GdkPixbuf* pixbuf = gdk_pixbuf_new_from_resource(path.c_str(), nullptr);
     assert(pixbuf != nullptr && "the skin images are compiled in");

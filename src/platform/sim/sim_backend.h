@@ -74,7 +74,6 @@ public:
     bool ControlAlive(ControlId id) const;
     bool TrayIconShown() const { return trayIcon_; }
     const Text& TrayTip() const { return trayTip_; }
-    bool LoopRunning() const { return running_; }
     Host& host() { return *host_; }
 
     // --- Backend ---------------------------------------------------------------------------
