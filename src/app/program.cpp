@@ -32,8 +32,8 @@ void SetUpMainWindow(Host& host) {
 
 void EnableSystemMenu(Host& host) {
     const NativeHandle window = host.WindowHandle(MainWindow);
-    const std::int32_t style = host.GetWindowLong(window, win32::GWL_STYLE);
-    host.SetWindowLong(
+    const std::int32_t style = host.Win32().GetWindowLong(window, win32::GWL_STYLE);
+    host.Win32().SetWindowLong(
         window, win32::GWL_STYLE,
         static_cast<std::int32_t>(static_cast<std::uint32_t>(style) | win32::WS_SYSMENU));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "version/text.h"
+#include "text/text.h"
 
 namespace musicbox {
 

@@ -2,30 +2,21 @@
 //
 // A backend performs native effects only: it creates, places, shows and destroys what the
 // host tells it to, runs the message loop and the timers, and reports native events back
-// up through the host's Input* functions. Every rule of the property model lives in Host.
+// up through the HostInput it is attached to. Every rule of the property model lives in
+// the host, and so does every value of it (captions, visibility, hover): a backend reads
+// them back through HostInput when it draws instead of keeping copies.
 #pragma once
 
 #include <string>
 
 #include "frame/form.h"
+#include "frame/geometry.h"
 #include "frame/ids.h"
-#include "version/text.h"
+#include "text/text.h"
 
 namespace musicbox {
 
-class Host;
-
-struct Rect {
-    int left = 0, top = 0, width = 0, height = 0;
-    friend bool operator==(const Rect&, const Rect&) = default;
-};
-
-struct ScreenSize {
-    int width = 0, height = 0;
-};
-
-// Raw bytes, as the HTTP client returns them; may hold NUL bytes.
-using Bytes = std::string;
+class HostInput;
 
 // The sizing edges, numbered as the window messages number them (1 to 8).
 enum class ResizeEdge : int {
@@ -43,8 +34,8 @@ class Backend {
 public:
     virtual ~Backend() = default;
 
-    // The host that native events are reported to; called once by the host's constructor.
-    virtual void Attach(Host& host) = 0;
+    // Where native events are reported to; called once by the host's constructor.
+    virtual void Attach(HostInput& input) = 0;
 
     // The primary screen, and the part of it not covered by the taskbar or docks (the
     // whole screen when there is none).
@@ -70,22 +61,22 @@ public:
     virtual void SetControlCaption(ControlId id, const Text& caption) = 0;
     virtual void RepaintControl(ControlId id) = 0;
 
-    // Timers fire only from the message loop, through Host::InputTimer.
+    // Timers fire only from the message loop, through HostInput::InputTimer.
     virtual void StartTimer(ControlId timer, int periodMilliseconds) = 0;
     virtual void StopTimer(ControlId timer) = 0;
 
     // The message loop. QueueWindowDestruction asks the loop to call
-    // Host::InputQueuedDestruction once the running handler has returned.
+    // HostInput::InputQueuedDestruction once the running handler has returned.
     virtual void RunLoop() = 0;
     virtual void QuitLoop() = 0;
     virtual void QueueWindowDestruction() = 0;
 
     // The window manager's interactive move and sizing, started from the press that the
-    // backend has just delivered; size changes come back through InputWindowGeometry.
+    // backend has just delivered; size changes come back through HostInput::InputWindowGeometry.
     virtual void BeginInteractiveMove() = 0;
     virtual void BeginInteractiveResize(ResizeEdge edge) = 0;
 
-    // A modal Yes/No box; returns 5 for Yes and 6 for No.
+    // A modal Yes/No box; returns AnswerYes or AnswerNo.
     virtual int ShowYesNoBox(const Text& text, const Text& title) = 0;
 
     // The notification-area icon. SetTrayIcon adds it or replaces its picture and tip and
@@ -95,7 +86,7 @@ public:
     // Whether anything shows the icon now: a notification-area host or an XEmbed tray.
     virtual bool TrayHostPresent() = 0;
     // Pops the tray menu up at the pointer plus (3, 3); a choice comes back through
-    // Host::InputMenuChosen.
+    // HostInput::InputMenuChosen.
     virtual void PopupTrayMenu() = 0;
 
     // Hands a URL to the desktop's default handler for it; false when that failed.

@@ -139,18 +139,11 @@ const FormControl& FormRow(ControlId id) {
     return row;
 }
 
-const char* CodeName(ControlId id) {
-    // clang-format off
-    static constexpr const char* Names[ControlCount] = {
-        "MainWindow", "HomeLink", "MusicDownloadLink", "BuyDiscLink", "MaximizeButton",
-        "CloseButton", "MinimizeButton", "RestoreButton", "GripTopRight", "GripTopLeft",
-        "EdgeTop", "TitleStrip", "PlayerVersionLabel", "LatestVersionLabel",
-        "CurrentVersionLabel", "RevealTimer", "SwitchTimer", "TitleStripAlt", "HeaderRule",
-        "GripBottomLeft", "GripBottomRight", "EdgeBottom", "EdgeRight", "EdgeLeft",
-        "MainBrowser", "CoverPanel", "WelcomeBrowser", "TrayMenu", "DownloadLatestItem",
-        "CdShopItem", "MovieSiteItem", "RegionalSiteItem", "MusicSiteItem", "ExitItem"};
-    // clang-format on
-    return Names[Index(id)];
+ControlKind KindOf(ControlId id) {
+    if (id == MainWindow) return ControlKind::Window;
+    if (id == TrayMenu) return ControlKind::Menu;
+    if (!IsFormControl(id)) return ControlKind::MenuItem;
+    return FormRow(id).kind;
 }
 
 }  // namespace musicbox

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "frame/geometry.h"
 #include "frame/ids.h"
 
 namespace musicbox {
@@ -52,6 +53,10 @@ inline constexpr int FormWindowWidth = 684;
 inline constexpr int FormWindowHeight = 480;
 inline constexpr int BrowserFontSize = 2;  // the middle of five steps, 0 to 4
 
+// The layout raises a smaller window to this size, and the window manager's sizing stops here.
+inline constexpr int MinimumWindowWidth = 200;
+inline constexpr int MinimumWindowHeight = 150;
+
 std::span<const FormControl, FormControlCount> FormControls();
 std::span<const MenuItem, 6> TrayMenuItems();
 
@@ -59,5 +64,8 @@ std::span<const MenuItem, 6> TrayMenuItems();
 const FormControl& FormRow(ControlId id);
 
 bool IsFormControl(ControlId id);
+
+// The kind of any control, the window, the menu and its items included.
+ControlKind KindOf(ControlId id);
 
 }  // namespace musicbox

@@ -40,7 +40,7 @@ const StripMessage& StripMessageFor(ControlId strip) {
 
 void StartSizingFrom(Host& host, ControlId strip) {
     const StripMessage& row = StripMessageFor(strip);
-    host.SendWindowMessage(MainWindow, row.message, row.wParam, 0);
+    host.Win32().SendWindowMessage(MainWindow, row.message, row.wParam, 0);
 }
 
 // The window fills the work area: the primary screen less the taskbar, or the whole
@@ -48,9 +48,9 @@ void StartSizingFrom(Host& host, ControlId strip) {
 // movable and resizable.
 void MaximizeFrame(Host& host) {
     Rect workArea;
-    if (host.GetWorkArea(workArea)) {
-        host.MoveWindow(host.WindowHandle(MainWindow), workArea.left, workArea.top, workArea.width,
-                        workArea.height, true);
+    if (host.Win32().GetWorkArea(workArea)) {
+        host.Win32().MoveWindow(host.WindowHandle(MainWindow), workArea.left, workArea.top,
+                                workArea.width, workArea.height, true);
     }
     host.SetProperty(MaximizeButton, Visible, false);
     host.SetProperty(RestoreButton, Visible, true);
@@ -81,7 +81,7 @@ void RestoreByDoubleClick(Host& host) {
 // that shows the icon the window would be lost for good, so then it only minimises and
 // keeps its taskbar button.
 void MinimizeFrame(Host& host) {
-    host.SetProperty(MainWindow, WindowState, 2);
+    host.SetProperty(MainWindow, WindowState, WindowMinimized);
     if (host.TrayIconInstalled() && host.TrayHostPresent())
         host.SetProperty(MainWindow, Visible, false);
 }

@@ -3,20 +3,14 @@
 #include <algorithm>
 #include <cassert>
 
+#include "frame/backend.h"
+
 namespace musicbox {
 namespace {
 
 constexpr int CoordinateLimit = 32627;
 constexpr std::size_t TrayTipLimit = 62;
 constexpr NativeHandle MainWindowHandle = 0x10010;
-
-// The form's window style: a popup window clipping its children and siblings. A caption
-// write derives the frame bits anew from the form, which has no frame at all.
-constexpr std::uint32_t FormWindowStyle = 0x86000000u;
-constexpr std::uint32_t FrameStyleBits =
-    0x00C00000u /* caption and border */ | 0x00080000u /* window menu */ |
-    0x00040000u /* sizing frame */ | 0x00020000u /* minimise box */ |
-    0x00010000u /* maximise box */;
 
 int ClampPosition(int value) { return std::clamp(value, -CoordinateLimit, CoordinateLimit); }
 int ClampSize(int value) { return std::clamp(value, 0, CoordinateLimit); }
@@ -29,13 +23,6 @@ Rect Clamped(const Rect& rect) {
 bool IsGeometry(PropertyId property) {
     return property == PropertyId::Left || property == PropertyId::Top ||
            property == PropertyId::Width || property == PropertyId::Height;
-}
-
-ControlKind KindOf(ControlId control) {
-    if (control == ControlId::MainWindow) return ControlKind::Window;
-    if (control == ControlId::TrayMenu) return ControlKind::Menu;
-    if (!IsFormControl(control)) return ControlKind::MenuItem;
-    return FormRow(control).kind;
 }
 
 bool HasCaption(ControlKind kind) {
@@ -55,13 +42,30 @@ Text CutTip(const Text& tip) {
     return Text(std::string_view(bytes).substr(0, end));
 }
 
+// Kinds whose pointer hover changes how they are drawn.
+bool ShowsHover(ControlKind kind) {
+    return kind == ControlKind::PictureButton || kind == ControlKind::HyperlinkBox;
+}
+
+template <class... Handlers>
+struct Overloaded : Handlers... {
+    using Handlers::operator()...;
+};
+
 }  // namespace
+
+void Binding::Invoke(Host& host, const EventArgs& args) const {
+    std::visit(Overloaded{[&](Plain plain) { plain(host); },
+                          [&](WithArgument withArgument) { withArgument(host, argument); },
+                          [&](WithCode withCode) { withCode(host, args.code); }},
+               handler);
+}
 
 Host::Host(Backend& backend, std::string vendorHost, std::span<const Binding> bindings)
     : backend_(backend),
       vendorHost_(std::move(vendorHost)),
       bindings_(bindings),
-      style_(FormWindowStyle) {
+      win32_(*this, backend) {
     backend_.Attach(*this);
 }
 
@@ -80,7 +84,7 @@ int Host::GetInteger(ControlId control, PropertyId property) const {
             return s.rect.height;
         case PropertyId::WindowState:
             assert(control == ControlId::MainWindow && "WindowState belongs to the window");
-            return minimized_ ? 2 : (maximized_ ? 3 : 0);
+            return minimized_ ? WindowMinimized : (maximized_ ? WindowMaximized : WindowNormal);
         case PropertyId::TimerPeriod:
             assert(KindOf(control) == ControlKind::Timer && "property 8 is an integer on timers");
             return s.timerPeriod;
@@ -131,7 +135,7 @@ void Host::SetProperty(ControlId control, PropertyId property, const Text& value
     state(control).caption = value;
     if (control == ControlId::MainWindow) {
         backend_.SetWindowTitle(value);
-        style_ &= ~FrameStyleBits;
+        win32_.CaptionWritten();
     } else {
         backend_.SetControlCaption(control, value);
     }
@@ -191,24 +195,26 @@ void Host::SetWindowRect(const Rect& rect, bool placeNatively) {
     }
 }
 
+void Host::MoveWindowClamped(const Rect& rect) { SetWindowRect(Clamped(rect), true); }
+
 // The value is stored; it acts only while the window is visible, and a stored value is
 // not applied later.
 void Host::SetWindowState(int value) {
-    storedWindowState_ = std::clamp(value, 0, 3);
+    storedWindowState_ = std::clamp(value, int{WindowNormal}, int{WindowMaximized});
     if (!windowExists_ || !state(ControlId::MainWindow).visible) return;
     const ScreenSize screen = backend_.PrimaryScreen();
     const Rect current = state(ControlId::MainWindow).rect;
     switch (storedWindowState_) {
-        case 0:
+        case WindowNormal:
             backend_.RestoreWindow();
             break;
-        case 1:
+        case WindowCentred:
             backend_.RestoreWindow();
             SetWindowRect({(screen.width - current.width) / 2, (screen.height - current.height) / 2,
                            current.width, current.height},
                           true);
             break;
-        case 2:
+        case WindowMinimized:
             backend_.MinimizeWindow();
             break;
         default:
@@ -314,51 +320,12 @@ void Host::DestroyWindowNow() {
 
 // --- Frame -----------------------------------------------------------------------------
 
-std::intptr_t Host::SendWindowMessage(ControlId window, unsigned message, std::uintptr_t wParam,
-                                      std::intptr_t /*lParam*/) {
-    if (window != ControlId::MainWindow || !windowExists_) return 0;
-    if (message == win32::WM_SYSCOMMAND && (wParam & 0xFFF0) == win32::SC_SIZE) {
-        const auto edge = static_cast<int>(wParam & 0xF);
-        if (edge >= 1 && edge <= 8) backend_.BeginInteractiveResize(static_cast<ResizeEdge>(edge));
-    } else if (message == win32::WM_NCLBUTTONDOWN && wParam == win32::HTCAPTION) {
-        backend_.BeginInteractiveMove();
-    }
-    return 0;
-}
-
 int Host::ScreenWidth() const { return backend_.PrimaryScreen().width; }
 
 int Host::ShowMessageBox(const Text& text, int buttons, const Text& title) {
     assert(buttons == MessageBoxYesNo && "the program asks only Yes/No questions");
     (void)buttons;
     return backend_.ShowYesNoBox(text, title);
-}
-
-std::int32_t Host::GetWindowLong(NativeHandle window, int index) const {
-    if (window != WindowHandle(ControlId::MainWindow) || window == 0 || index != win32::GWL_STYLE) {
-        return 0;
-    }
-    return static_cast<std::int32_t>(style_);
-}
-
-void Host::SetWindowLong(NativeHandle window, int index, std::int32_t value) {
-    if (window != WindowHandle(ControlId::MainWindow) || window == 0 || index != win32::GWL_STYLE) {
-        return;
-    }
-    style_ = static_cast<std::uint32_t>(value);
-}
-
-bool Host::GetWorkArea(Rect& area) const {
-    const Rect found = backend_.WorkArea();
-    if (found.width <= 0 || found.height <= 0) return false;
-    area = found;
-    return true;
-}
-
-bool Host::MoveWindow(NativeHandle window, int x, int y, int width, int height, bool /*repaint*/) {
-    if (window == 0 || window != WindowHandle(ControlId::MainWindow)) return false;
-    SetWindowRect(Clamped({x, y, width, height}), true);
-    return true;
 }
 
 // --- Tray and links --------------------------------------------------------------------
@@ -381,6 +348,8 @@ void Host::PopupMenu(ControlId /*window*/, ControlId menu) {
     if (windowExists_) backend_.PopupTrayMenu();
 }
 
+bool Host::TrayHostPresent() const { return backend_.TrayHostPresent(); }
+
 void Host::OpenUrl(const std::string& url) { (void)backend_.OpenUri(url); }
 
 Bytes Host::HttpReadFile(const std::string& url) { return backend_.HttpReadFile(url); }
@@ -400,9 +369,17 @@ void Host::OpenLink(ControlId link) {
     if (opened) backend_.RepaintControl(link);
 }
 
-Colour Host::LinkTextColour(ControlId link) const {
-    const FormControl& row = FormRow(link);
-    const ControlState& s = state(link);
+Text Host::DrawnText(ControlId control) const {
+    const ControlState& s = state(control);
+    if (s.caption.empty() && KindOf(control) == ControlKind::HyperlinkBox)
+        return Text(VendorUrl(FormRow(control).path));
+    return s.caption;
+}
+
+Colour Host::TextColour(ControlId control) const {
+    const FormControl& row = FormRow(control);
+    if (row.kind != ControlKind::HyperlinkBox) return row.textColour;
+    const ControlState& s = state(control);
     if (s.hovering) return row.hoverColour;
     return s.visited ? row.visitedColour : row.textColour;
 }
@@ -410,11 +387,12 @@ Colour Host::LinkTextColour(ControlId link) const {
 // --- Native events ---------------------------------------------------------------------
 
 void Host::Raise(ControlId control, EventId event, const EventArgs& args) {
+    assert(KindRaises(KindOf(control), event) && "a control raises only its kind's events");
     if (loading_ || !windowExists_) return;
     backend_.TraceEvent(control, event);
     for (const Binding& binding : bindings_) {
         if (binding.control == control && binding.event == event) {
-            binding.handler(*this, args);
+            binding.Invoke(*this, args);
             return;
         }
     }
@@ -447,7 +425,7 @@ void Host::InputClick(ControlId control) {
 }
 
 void Host::InputPointerInside(ControlId control, bool inside) {
-    if (!Accepts(control) || KindOf(control) != ControlKind::HyperlinkBox) return;
+    if (!Accepts(control) || !ShowsHover(KindOf(control))) return;
     if (state(control).hovering == inside) return;
     state(control).hovering = inside;
     backend_.RepaintControl(control);

@@ -2,60 +2,64 @@
 // property model behind them, shared by every backend.
 //
 // To understand the program, start reading ProgramMain (app/program.cpp); to understand
-// how events reach it, start with Raise below.
+// how events reach it, start with Raise in host.cpp.
+//
+// The host has three faces: this class, the handlers' operations; HostInput
+// (frame/host_input.h), which only the backend it is attached to holds; and HostInspector
+// (frame/host_inspector.h) for tests. The Win32 calls the program makes itself are in
+// Win32Shim (frame/win32_shim.h), reached through Win32().
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 
-#include "frame/backend.h"
 #include "frame/form.h"
+#include "frame/geometry.h"
+#include "frame/host_input.h"
 #include "frame/ids.h"
-#include "version/text.h"
+#include "frame/win32_shim.h"
+#include "text/text.h"
 
 namespace musicbox {
 
+class Backend;
 class Host;
 
 struct EventArgs {
     int code = 0;  // the action code of OnTrayEvent
 };
 
-using Handler = void (*)(Host&, const EventArgs&);
-
+// One row of the form's bindings: a (control, event) pair and its handler. A handler takes
+// the host alone, the host and the row's argument (a control), or the host and the event's
+// code.
 struct Binding {
+    using Plain = void (*)(Host&);
+    using WithArgument = void (*)(Host&, ControlId);
+    using WithCode = void (*)(Host&, int code);
+
+    constexpr Binding(ControlId control, EventId event, Plain handler)
+        : control(control), event(event), handler(handler) {}
+    constexpr Binding(ControlId control, EventId event, WithArgument handler, ControlId argument)
+        : control(control), event(event), handler(handler), argument(argument) {}
+    constexpr Binding(ControlId control, EventId event, WithCode handler)
+        : control(control), event(event), handler(handler) {}
+
+    void Invoke(Host& host, const EventArgs& args) const;
+
     ControlId control;
     EventId event;
-    Handler handler;
+    std::variant<Plain, WithArgument, WithCode> handler;
+    ControlId argument = ControlId::MainWindow;
 };
 
-using NativeHandle = std::uintptr_t;
 using ExitRoutine = void (*)();
 
-// The replacements of the few native window calls the program makes itself.
-namespace win32 {
-inline constexpr int GWL_STYLE = -16;
-inline constexpr std::uint32_t WS_SYSMENU = 0x80000;
-inline constexpr unsigned WM_NCLBUTTONDOWN = 161;
-inline constexpr unsigned WM_SYSCOMMAND = 274;
-inline constexpr std::uintptr_t SC_SIZE = 0xF000;
-inline constexpr std::uintptr_t HTCAPTION = 2;
-}  // namespace win32
-
-inline constexpr int MessageBoxYesNo = 4;
-inline constexpr int AnswerYes = 5;
-inline constexpr int AnswerNo = 6;
-
-inline constexpr int TrayClick = 1;
-inline constexpr int TrayDoubleClick = 2;
-inline constexpr int TrayRightClick = 3;
-
-class Host {
+class Host final : public HostInput {
 public:
     Host(Backend& backend, std::string vendorHost, std::span<const Binding> bindings);
     Host(const Host&) = delete;
@@ -89,22 +93,18 @@ public:
     void Shutdown();
 
     // --- Frame ---------------------------------------------------------------------------
-    std::intptr_t SendWindowMessage(ControlId window, unsigned message, std::uintptr_t wParam,
-                                    std::intptr_t lParam);
+    Win32Shim& Win32() { return win32_; }
+    const Win32Shim& Win32() const { return win32_; }
     int ScreenWidth() const;
     int ShowMessageBox(const Text& text, int buttons, const Text& title);
-    std::int32_t GetWindowLong(NativeHandle window, int index) const;
-    void SetWindowLong(NativeHandle window, int index, std::int32_t value);
-    // The primary screen's area not covered by the taskbar; the whole screen without one.
-    bool GetWorkArea(Rect& area) const;
-    bool MoveWindow(NativeHandle window, int x, int y, int width, int height, bool repaint);
 
     // --- Tray and links ---------------------------------------------------------------
     void SetTrayIcon(ControlId window, const Bytes& iconFile, const Text& tip);
     void RemoveTrayIcon(ControlId window);
+    bool TrayIconInstalled() const { return trayInstalled_; }
     void PopupMenu(ControlId window, ControlId menu);
     // Whether the desktop shows the tray icon now, so that it can bring a hidden window back.
-    bool TrayHostPresent() const { return backend_.TrayHostPresent(); }
+    bool TrayHostPresent() const;
     void OpenUrl(const std::string& url);
 
     // --- Network -------------------------------------------------------------------------
@@ -113,28 +113,10 @@ public:
     // "http://" + VendorHost + path
     std::string VendorUrl(std::string_view path) const;
 
-    // --- Native events, reported by the backend ----------------------------------------
-    void InputWindowGeometry(const Rect& placement);
-    void InputWindowState(bool minimized, bool maximized);
-    void InputPress(ControlId control);
-    void InputDoubleClick(ControlId control);
-    void InputClick(ControlId control);
-    void InputPointerInside(ControlId control, bool inside);
-    void InputTimer(ControlId timer);
-    void InputBeforeNavigate(ControlId pane);
-    void InputTrayAction(int code);
-    void InputMenuChosen(ControlId item);
-    void InputCloseRequest();
-    void InputQueuedDestruction();
-
-    // --- What backends and tests may look at -------------------------------------------
-    bool WindowExists() const { return windowExists_; }
-    bool TrayIconInstalled() const { return trayInstalled_; }
-    Rect Placement(ControlId control) const { return state(control).rect; }
-    Colour LinkTextColour(ControlId link) const;
-    bool LinkVisited(ControlId link) const { return state(link).visited; }
-
 private:
+    friend class HostInspector;
+    friend class Win32Shim;
+
     struct ControlState {
         Rect rect;
         bool visible = false;
@@ -145,6 +127,25 @@ private:
         bool visited = false;
     };
 
+    // --- HostInput: only the attached backend reports and reads through these ---------
+    void InputWindowGeometry(const Rect& placement) override;
+    void InputWindowState(bool minimized, bool maximized) override;
+    void InputPress(ControlId control) override;
+    void InputDoubleClick(ControlId control) override;
+    void InputClick(ControlId control) override;
+    void InputPointerInside(ControlId control, bool inside) override;
+    void InputTimer(ControlId timer) override;
+    void InputBeforeNavigate(ControlId pane) override;
+    void InputTrayAction(int code) override;
+    void InputMenuChosen(ControlId item) override;
+    void InputCloseRequest() override;
+    void InputQueuedDestruction() override;
+    Rect Placement(ControlId control) const override { return state(control).rect; }
+    bool Shown(ControlId control) const override { return state(control).visible; }
+    bool Hovering(ControlId control) const override { return state(control).hovering; }
+    Text DrawnText(ControlId control) const override;
+    Colour TextColour(ControlId control) const override;
+
     ControlState& state(ControlId id) { return controls_[static_cast<std::size_t>(Index(id))]; }
     const ControlState& state(ControlId id) const {
         return controls_[static_cast<std::size_t>(Index(id))];
@@ -154,6 +155,7 @@ private:
     void SetGeometry(ControlId control, PropertyId property, int value);
     void SetControlRect(ControlId control, const Rect& rect);
     void SetWindowRect(const Rect& rect, bool placeNatively);
+    void MoveWindowClamped(const Rect& rect);  // the shim's MoveWindow
     void SetWindowState(int value);
     void SetTimerPeriod(ControlId timer, int period);
     void OpenLink(ControlId link);
@@ -162,6 +164,7 @@ private:
     Backend& backend_;
     std::string vendorHost_;
     std::span<const Binding> bindings_;
+    Win32Shim win32_;
     std::array<ControlState, ControlCount> controls_{};
     bool loading_ = false;
     bool windowExists_ = false;
@@ -170,8 +173,7 @@ private:
     bool minimized_ = false;
     bool maximized_ = false;
     bool trayInstalled_ = false;
-    int storedWindowState_ = 0;
-    std::uint32_t style_ = 0;
+    int storedWindowState_ = WindowNormal;
     ExitRoutine exitRoutine_ = nullptr;
     bool exitRoutineRan_ = false;
 };

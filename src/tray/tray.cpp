@@ -3,11 +3,14 @@
 #include <cassert>
 
 #include "frame/texts.h"
+#include "resources/program_icon.h"
 
 namespace musicbox {
 
 using enum ControlId;
 using enum PropertyId;
+
+const Bytes& TrayIconImage() { return ProgramIconFile(); }
 
 void InstallTrayIcon(Host& host) { host.SetTrayIcon(MainWindow, TrayIconImage(), ProductTitle); }
 
@@ -16,7 +19,7 @@ void InstallTrayIcon(Host& host) { host.SetTrayIcon(MainWindow, TrayIconImage(),
 void HandleTrayEvent(Host& host, int code) {
     if (code == TrayClick || code == TrayDoubleClick) {
         host.SetProperty(MainWindow, Visible, true);
-        host.SetProperty(MainWindow, WindowState, 0);
+        host.SetProperty(MainWindow, WindowState, WindowNormal);
     }
     if (code == TrayRightClick) host.PopupMenu(MainWindow, TrayMenu);
 }

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "version/text.h"
+#include "text/text.h"
 
 namespace musicbox {
 

@@ -1,7 +1,7 @@
 // The latest-version notice, cut out of the maker's home page once at start-up.
 #pragma once
 
-#include "version/text.h"
+#include "text/text.h"
 
 namespace musicbox {
 

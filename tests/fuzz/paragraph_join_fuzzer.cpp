@@ -5,7 +5,7 @@
 
 #include "frame/texts.h"
 #include "reference_text.h"
-#include "version/text.h"
+#include "text/text.h"
 
 using namespace musicbox;
 

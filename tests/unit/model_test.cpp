@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/host.h"
+#include "frame/host_inspector.h"
 #include "frame/texts.h"
 #include "platform/sim/sim_backend.h"
 
@@ -31,7 +32,8 @@ TEST_F(ModelTest, LoadingBuildsTheHiddenWindowCentredWithEveryControl) {
     for (const FormControl& row : FormControls()) {
         EXPECT_TRUE(sim.ControlAlive(row.id)) << CodeName(row.id);
         EXPECT_EQ(sim.ControlShown(row.id), row.visible) << CodeName(row.id);
-        EXPECT_EQ(host.Placement(row.id), (Rect{row.left, row.top, row.width, row.height}));
+        EXPECT_EQ(HostInspector(host).Placement(row.id),
+                  (Rect{row.left, row.top, row.width, row.height}));
     }
     // Both panes load while hidden; the timers do not run.
     EXPECT_TRUE(
@@ -96,11 +98,11 @@ TEST_F(ModelTest, MoveControlKeepsOmittedValuesAndSkipsUnchangedRectangles) {
     EXPECT_EQ(sim.Effects().size(), effects);
 
     host.MoveControl(GripTopLeft, 7, 9);
-    EXPECT_EQ(host.Placement(GripTopLeft), (Rect{7, 9, 5, 25}));
+    EXPECT_EQ(HostInspector(host).Placement(GripTopLeft), (Rect{7, 9, 5, 25}));
     host.MoveControl(GripTopLeft, 1, 2, -1, 40);  // -1 counts as omitted
-    EXPECT_EQ(host.Placement(GripTopLeft), (Rect{1, 2, 5, 40}));
+    EXPECT_EQ(HostInspector(host).Placement(GripTopLeft), (Rect{1, 2, 5, 40}));
     host.MoveControl(GripTopLeft, 40000, std::nullopt, 40000);
-    EXPECT_EQ(host.Placement(GripTopLeft), (Rect{32627, 2, 32627, 40}));
+    EXPECT_EQ(HostInspector(host).Placement(GripTopLeft), (Rect{32627, 2, 32627, 40}));
 }
 
 TEST_F(ModelTest, ADestroyedControlAcceptsWritesAndKeepsItsLastValues) {
@@ -121,14 +123,16 @@ TEST_F(ModelTest, ADestroyedControlAcceptsWritesAndKeepsItsLastValues) {
 TEST_F(ModelTest, ACaptionWriteClearsTheWindowMenuBit) {
     Load();
     const NativeHandle window = host.WindowHandle(MainWindow);
-    const auto style = static_cast<std::uint32_t>(host.GetWindowLong(window, win32::GWL_STYLE));
+    const auto style =
+        static_cast<std::uint32_t>(host.Win32().GetWindowLong(window, win32::GWL_STYLE));
     EXPECT_EQ(style & win32::WS_SYSMENU, 0u);
-    host.SetWindowLong(window, win32::GWL_STYLE,
-                       static_cast<std::int32_t>(style | win32::WS_SYSMENU));
+    host.Win32().SetWindowLong(window, win32::GWL_STYLE,
+                               static_cast<std::int32_t>(style | win32::WS_SYSMENU));
     host.SetProperty(MainWindow, Caption, ProductTitle);
-    EXPECT_EQ(static_cast<std::uint32_t>(host.GetWindowLong(window, win32::GWL_STYLE)), style);
+    EXPECT_EQ(static_cast<std::uint32_t>(host.Win32().GetWindowLong(window, win32::GWL_STYLE)),
+              style);
     EXPECT_TRUE(sim.TimeOf(std::string("title ") + ProductTitle));
-    EXPECT_EQ(host.GetWindowLong(0, win32::GWL_STYLE), 0);  // no such window
+    EXPECT_EQ(host.Win32().GetWindowLong(0, win32::GWL_STYLE), 0);  // no such window
 }
 
 TEST_F(ModelTest, TimerPeriodWrites) {
@@ -177,11 +181,11 @@ TEST_F(ModelTest, DestroyingTheWindowWaitsForTheLoop) {
     host.SetTrayIcon(MainWindow, std::string("\0\0\1\0\1\0", 6), ProductTitle);
     sim.At(10, [&] {
         host.DestroyControl(MainWindow);
-        EXPECT_TRUE(host.WindowExists());  // queued until this action has returned
+        EXPECT_TRUE(HostInspector(host).WindowExists());  // queued until this action has returned
         host.DestroyControl(MainWindow);
     });
     host.RunMessageLoop();
-    EXPECT_FALSE(host.WindowExists());
+    EXPECT_FALSE(HostInspector(host).WindowExists());
     EXPECT_EQ(sim.Count("event MainWindow OnWillBeDestroyed"), 1);
     EXPECT_EQ(sim.Count("tray remove"), 1);  // the host removes an icon left behind
     EXPECT_EQ(sim.Count("destroy MainWindow"), 1);

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "frame/frame_commands.h"
+#include "frame/host_inspector.h"
 #include "frame/texts.h"
 #include "platform/sim/sim_backend.h"
 #include "version/latest_version.h"
@@ -44,7 +45,7 @@ TEST_F(ProgramTest, StartUpRunsInOrderWhileTheWindowIsHidden) {
     sim.At(0, [&] {
         EXPECT_EQ(host().GetText(MainWindow, Caption).bytes(), ProductTitle);
         const auto style = static_cast<std::uint32_t>(
-            host().GetWindowLong(host().WindowHandle(MainWindow), win32::GWL_STYLE));
+            host().Win32().GetWindowLong(host().WindowHandle(MainWindow), win32::GWL_STYLE));
         EXPECT_NE(style & win32::WS_SYSMENU, 0u);
         EXPECT_EQ(host().GetText(CurrentVersionLabel, Caption).bytes(), "V 4.2");
         EXPECT_EQ(host().GetText(LatestVersionLabel, Caption).bytes(), "V4.3");
@@ -104,7 +105,7 @@ void ExpectLayout(Host& host, int width, int height, std::initializer_list<Expec
     EXPECT_EQ(host.GetInteger(MainWindow, Width), width);
     EXPECT_EQ(host.GetInteger(MainWindow, Height), height);
     for (const Expected& e : expected) {
-        EXPECT_EQ(host.Placement(e.control), e.rect)
+        EXPECT_EQ(HostInspector(host).Placement(e.control), e.rect)
             << CodeName(e.control) << " at " << width << "x" << height;
     }
 }
@@ -248,12 +249,13 @@ TEST_F(ProgramTest, MaximiseFillsTheWorkAreaAndRestoreGoesToItsFixedPlace) {
         run.At(7000, [&] {
             run.Click(MaximizeButton);
             EXPECT_EQ(run.WindowPlacement(), c.expected) << c.name;
-            EXPECT_EQ(run.host().Placement(CloseButton).left, c.expected.width - 26) << c.name;
+            EXPECT_EQ(HostInspector(run.host()).Placement(CloseButton).left, c.expected.width - 26)
+                << c.name;
             run.Click(MaximizeButton);  // again: the same place
             EXPECT_EQ(run.WindowPlacement(), c.expected) << c.name;
             run.Click(RestoreButton);
             EXPECT_EQ(run.WindowPlacement(), RestorePlacement) << c.name;
-            EXPECT_EQ(run.host().Placement(CloseButton).left, 658) << c.name;
+            EXPECT_EQ(HostInspector(run.host()).Placement(CloseButton).left, 658) << c.name;
             run.RequestClose();
         });
         RunProgram(run, "vendor.test");
@@ -312,10 +314,11 @@ TEST_F(ProgramTest, TheCloseButtonAsksFirst) {
     sim.QueueMessageBoxAnswer(AnswerYes, 500);  // held open while the reveal timer falls due
     sim.At(100, [&] {
         sim.Click(CloseButton);
-        EXPECT_TRUE(host().WindowExists());
+        EXPECT_TRUE(HostInspector(host()).WindowExists());
         sim.Click(CloseButton);
-        EXPECT_TRUE(host().WindowExists());  // destroyed only once the handler has returned
-        EXPECT_TRUE(sim.WindowShown());      // the timer ran while the box was open
+        EXPECT_TRUE(
+            HostInspector(host()).WindowExists());  // destroyed only once the handler has returned
+        EXPECT_TRUE(sim.WindowShown());             // the timer ran while the box was open
     });
     EXPECT_EQ(Run(), 0);
     EXPECT_EQ(sim.Count(std::string("message box ") + CloseQuestion + " | " + CloseQuestionTitle),
@@ -396,11 +399,12 @@ TEST_F(ProgramTest, HyperlinkBoxesOpenOnThePressAndMarkVisited) {
             Host& host = run.host();
             const FormControl& row = FormRow(c.link);
             run.PointerInside(c.link, true);
-            EXPECT_EQ(host.LinkTextColour(c.link), row.hoverColour);
+            EXPECT_EQ(HostInspector(host).LinkTextColour(c.link), row.hoverColour);
             run.Press(c.link);
-            EXPECT_EQ(host.LinkVisited(c.link), c.visited);
+            EXPECT_EQ(HostInspector(host).LinkVisited(c.link), c.visited);
             run.PointerInside(c.link, false);
-            EXPECT_EQ(host.LinkTextColour(c.link), c.visited ? row.visitedColour : row.textColour);
+            EXPECT_EQ(HostInspector(host).LinkTextColour(c.link),
+                      c.visited ? row.visitedColour : row.textColour);
             run.RequestClose();
         });
         RunProgram(run, "vendor.test");

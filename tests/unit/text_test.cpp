@@ -1,5 +1,5 @@
 // GBK text operations: the stepping search, replacement, marker extraction, space removal.
-#include "version/text.h"
+#include "text/text.h"
 
 #include <gtest/gtest.h>
 

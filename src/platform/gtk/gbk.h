@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "version/text.h"
+#include "text/text.h"
 
 namespace musicbox::gtk {
 

@@ -1,17 +1,31 @@
 // The real desktop: GTK 3 and WebKitGTK on X11 (XWayland under Wayland).
 //
-// Implements every native effect of the backend interface: the frameless window and its
-// controls in the form's stacking order, web-browser panes, timers on the GLib main loop,
-// the window manager's interactive move and sizing, the Yes/No box, the tray icon
-// (StatusNotifierItem, or XEmbed where no watcher runs) and its menu, and opening URLs
-// through GIO.
+// One class, its members defined by concern, as a platform is split into files:
+//   gtk_backend.cpp   construction, the screen, the network
+//   gtk_window.cpp    the window, the message loop, timers, the Yes/No box
+//   gtk_controls.cpp  the drawn controls, the strips and the window manager's drags
+//   gtk_web_pane.cpp  the web-browser panes and the engine's settings
+//   gtk_shell.cpp     the tray icon and its menu, opening URLs
+//   gtk_skin.cpp      the pictures and how each kind of control paints itself
 //
-// Transparent labels are input-only X windows of our own, stacked above the web panes, so
-// a press near an edge reaches the strip while the page stays visible below it.
-//
-// Not here: the label message 0x8075 has no counterpart on X11 (nothing sends it); the
-// window-menu style bit lives only in the host's style word (the window manager's own
-// window menu serves); the hand cursor is the platform's pointer.
+// Backend interface, what it implements:
+//   [x] screen and work area of the primary monitor (x11_desktop.cpp)
+//   [x] window: frameless, created hidden; place, show, title, restore, minimise
+//   [x] controls in the form's stacking order: drawn controls (buttons, labels, hyperlink
+//       boxes, picture boxes), strips as input-only X windows above the web panes, panes
+//   [x] timers on the GLib main loop, the loop, queued destruction
+//   [x] interactive move and sizing by the window manager, from the strip's real press
+//   [x] Yes/No box, modal
+//   [x] tray icon (StatusNotifierItem, XEmbed where no watcher runs) and its menu
+//   [x] opening URLs through GIO, HTTP through the libcurl client
+// What it leaves out:
+//   [ ] the label message 0x8075: X11 has no counterpart (nothing sends it)
+//   [ ] the window-menu style bit: it lives only in the host's style word (the window
+//       manager's own window menu serves)
+//   [ ] the hand cursor is the platform's pointer, not the form's picture
+// It keeps only native state (widgets, X windows, the held button, timer sources); every
+// value of the model it reads from the host when it draws. Every signal it connects to an
+// object is disconnected before that object goes.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -21,6 +35,7 @@
 #include <optional>
 
 #include "frame/backend.h"
+#include "platform/gtk/gtk_skin.h"
 #include "platform/gtk/tray_icon.h"
 
 namespace musicbox::gtk {
@@ -32,7 +47,7 @@ public:
     GtkBackend(const GtkBackend&) = delete;
     GtkBackend& operator=(const GtkBackend&) = delete;
 
-    void Attach(Host& host) override { host_ = &host; }
+    void Attach(HostInput& input) override { input_ = &input; }
     ScreenSize PrimaryScreen() override;
     Rect WorkArea() override;
     void CreateWindow(const Rect& placement) override;
@@ -69,16 +84,14 @@ public:
     GtkWidget* ControlWidget(ControlId id) { return control(id).widget; }
 
 private:
+    // The native side of one control; its model values (place, caption, visibility,
+    // hover) are the host's.
     struct Control {
         const FormControl* row = nullptr;
         GtkWidget* widget = nullptr;       // drawn controls and web panes
         GdkWindow* inputWindow = nullptr;  // transparent labels
-        Rect placement;
-        bool visible = false;
-        Text caption;
-        bool hovering = false;
-        bool pressed = false;
-        int shapeRole = -1;  // the image whose shape the button has taken
+        bool pressed = false;              // the left button went down on it
+        GdkPixbuf* shapeImage = nullptr;   // the image whose shape the button has taken
         guint timerSource = 0;
     };
     struct Press {
@@ -91,30 +104,48 @@ private:
         Press press;
         std::optional<GdkWindowEdge> edge;  // none: a move
     };
-
+    // What a signal of a control's object is connected with.
     struct CallbackData {
         GtkBackend* backend;
         ControlId id;
     };
 
     Control& control(ControlId id) { return controls_[static_cast<std::size_t>(Index(id))]; }
+    CallbackData* CallbackFor(ControlId id) {
+        return &callbackData_[static_cast<std::size_t>(Index(id))];
+    }
+
+    // gtk_window.cpp
+    void ConnectWindowSignals();
+    static gboolean OnConfigure(GtkWidget*, GdkEventConfigure*, gpointer);
+    static gboolean OnWindowState(GtkWidget*, GdkEventWindowState*, gpointer);
+    static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer);
+
+    // gtk_controls.cpp
+    GtkWidget* CreateDrawnControl(ControlId id);
+    void ReleaseControl(Control& c);
     void Restack();
     void RealizeStrip(ControlId id);
     GdkWindow* TopWindowOf(ControlId id);
     void Draw(ControlId id, cairo_t* cr);
     ControlId StripAt(GdkWindow* window) const;
-
     static gboolean OnDraw(GtkWidget*, cairo_t*, gpointer);
     static gboolean OnControlButton(GtkWidget*, GdkEventButton*, gpointer);
     static gboolean OnControlCrossing(GtkWidget*, GdkEventCrossing*, gpointer);
     static gboolean OnStripButton(GtkWidget*, GdkEventButton*, gpointer);
     static gboolean OnStripMotion(GtkWidget*, GdkEventMotion*, gpointer);
-    static gboolean OnConfigure(GtkWidget*, GdkEventConfigure*, gpointer);
-    static gboolean OnWindowState(GtkWidget*, GdkEventWindowState*, gpointer);
-    static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer);
     static void OnLayoutRealize(GtkWidget*, gpointer);
 
-    Host* host_ = nullptr;
+    // gtk_web_pane.cpp
+    GtkWidget* CreateWebPane(ControlId id, const std::string& address);
+    static void EndWebProcess(GtkWidget* pane);
+
+    // gtk_shell.cpp
+    void BuildTrayMenu();
+    void DestroyTrayMenu();
+
+    HostInput* input_ = nullptr;
+    Skin skin_;
     GtkWidget* window_ = nullptr;
     GtkWidget* layout_ = nullptr;
     std::array<Control, ControlCount> controls_{};
@@ -124,6 +155,7 @@ private:
     std::unique_ptr<TrayIcon> trayIcon_;
     GtkWidget* trayMenu_ = nullptr;
     GdkPixbuf* programIcon_ = nullptr;
+    guint destructionSource_ = 0;
     bool loopRunning_ = false;
 };
 

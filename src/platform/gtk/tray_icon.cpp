@@ -2,6 +2,11 @@
 
 #include <unistd.h>
 
+#include <array>
+#include <string_view>
+
+#include "frame/ids.h"
+
 namespace musicbox::gtk {
 namespace {
 
@@ -84,7 +89,10 @@ TrayIcon::TrayIcon(ActionHandler onAction) : onAction_(std::move(onAction)) {
 TrayIcon::~TrayIcon() {
     Remove();
     if (watchId_ != 0) g_bus_unwatch_name(watchId_);
-    if (statusIcon_ != nullptr) g_object_unref(statusIcon_);
+    if (statusIcon_ != nullptr) {
+        g_signal_handlers_disconnect_by_data(statusIcon_, this);
+        g_object_unref(statusIcon_);
+    }
     if (introspection_ != nullptr) g_dbus_node_info_unref(introspection_);
     if (bus_ != nullptr) {
         g_dbus_connection_flush_sync(bus_, nullptr, nullptr);
@@ -177,29 +185,33 @@ void TrayIcon::ShowStatusIcon(bool visible) {
     }
     if (statusIcon_ == nullptr) {
         statusIcon_ = gtk_status_icon_new();
-        g_signal_connect(statusIcon_, "activate", G_CALLBACK(+[](GtkStatusIcon*, gpointer user) {
-                             static_cast<TrayIcon*>(user)->onAction_(1);
-                         }),
-                         this);
-        g_signal_connect(
-            statusIcon_, "button-press-event",
-            G_CALLBACK(+[](GtkStatusIcon*, GdkEventButton* event, gpointer user) -> gboolean {
-                if (event->type == GDK_2BUTTON_PRESS && event->button == GDK_BUTTON_PRIMARY) {
-                    static_cast<TrayIcon*>(user)->onAction_(2);
-                }
-                return FALSE;
-            }),
-            this);
-        g_signal_connect(statusIcon_, "popup-menu",
-                         G_CALLBACK(+[](GtkStatusIcon*, guint, guint, gpointer user) {
-                             static_cast<TrayIcon*>(user)->onAction_(3);
-                         }),
-                         this);
+        ConnectStatusIcon();
     }
     gtk_status_icon_set_from_pixbuf(statusIcon_, icon_);
     gtk_status_icon_set_tooltip_text(statusIcon_, tip_.c_str());
     gtk_status_icon_set_title(statusIcon_, tip_.c_str());
     gtk_status_icon_set_visible(statusIcon_, TRUE);
+}
+
+void TrayIcon::ConnectStatusIcon() {
+    g_signal_connect(statusIcon_, "activate", G_CALLBACK(+[](GtkStatusIcon*, gpointer user) {
+                         static_cast<TrayIcon*>(user)->onAction_(TrayClick);
+                     }),
+                     this);
+    g_signal_connect(
+        statusIcon_, "button-press-event",
+        G_CALLBACK(+[](GtkStatusIcon*, GdkEventButton* event, gpointer user) -> gboolean {
+            if (event->type == GDK_2BUTTON_PRESS && event->button == GDK_BUTTON_PRIMARY) {
+                static_cast<TrayIcon*>(user)->onAction_(TrayDoubleClick);
+            }
+            return FALSE;
+        }),
+        this);
+    g_signal_connect(statusIcon_, "popup-menu",
+                     G_CALLBACK(+[](GtkStatusIcon*, guint, guint, gpointer user) {
+                         static_cast<TrayIcon*>(user)->onAction_(TrayRightClick);
+                     }),
+                     this);
 }
 G_GNUC_END_IGNORE_DEPRECATIONS
 
@@ -209,8 +221,8 @@ void TrayIcon::OnMethodCall(GDBusConnection*, const char*, const char*, const ch
     auto* self = static_cast<TrayIcon*>(user);
     g_dbus_method_invocation_return_value(invocation, nullptr);
     // Other notifications (the middle button, scrolling) give no event.
-    if (g_strcmp0(method, "Activate") == 0) self->onAction_(1);
-    if (g_strcmp0(method, "ContextMenu") == 0) self->onAction_(3);
+    if (g_strcmp0(method, "Activate") == 0) self->onAction_(TrayClick);
+    if (g_strcmp0(method, "ContextMenu") == 0) self->onAction_(TrayRightClick);
 }
 
 GVariant* TrayIcon::OnGetProperty(GDBusConnection*, const char*, const char*, const char*,
@@ -218,20 +230,30 @@ GVariant* TrayIcon::OnGetProperty(GDBusConnection*, const char*, const char*, co
     return static_cast<TrayIcon*>(user)->Property(property);
 }
 
+// The item's properties, one row each, as the watcher and the panels read them.
 GVariant* TrayIcon::Property(const char* name) const {
-    const std::string property = name;
-    if (property == "Category") return g_variant_new_string("ApplicationStatus");
-    if (property == "Id") return g_variant_new_string("marovi-musicbox");
-    if (property == "Title") return g_variant_new_string(tip_.c_str());
-    if (property == "Status") return g_variant_new_string("Active");
-    if (property == "WindowId") return g_variant_new_int32(0);
-    if (property == "IconName") return g_variant_new_string("");
-    if (property == "IconPixmap") return Pixmaps(icon_);
-    if (property == "ToolTip") {
-        return g_variant_new("(s@a(iiay)ss)", "", Pixmaps(nullptr), tip_.c_str(), "");
+    struct Row {
+        std::string_view name;
+        GVariant* (*value)(const TrayIcon&);
+    };
+    static constexpr std::array<Row, 10> Properties = {{
+        {"Category", [](const TrayIcon&) { return g_variant_new_string("ApplicationStatus"); }},
+        {"Id", [](const TrayIcon&) { return g_variant_new_string("marovi-musicbox"); }},
+        {"Title", [](const TrayIcon& icon) { return g_variant_new_string(icon.tip_.c_str()); }},
+        {"Status", [](const TrayIcon&) { return g_variant_new_string("Active"); }},
+        {"WindowId", [](const TrayIcon&) { return g_variant_new_int32(0); }},
+        {"IconName", [](const TrayIcon&) { return g_variant_new_string(""); }},
+        {"IconPixmap", [](const TrayIcon& icon) { return Pixmaps(icon.icon_); }},
+        {"ToolTip",
+         [](const TrayIcon& icon) {
+             return g_variant_new("(s@a(iiay)ss)", "", Pixmaps(nullptr), icon.tip_.c_str(), "");
+         }},
+        {"ItemIsMenu", [](const TrayIcon&) { return g_variant_new_boolean(FALSE); }},
+        {"Menu", [](const TrayIcon&) { return g_variant_new_object_path("/NO_DBUSMENU"); }},
+    }};
+    for (const Row& row : Properties) {
+        if (row.name == name) return row.value(*this);
     }
-    if (property == "ItemIsMenu") return g_variant_new_boolean(FALSE);
-    if (property == "Menu") return g_variant_new_object_path("/NO_DBUSMENU");
     return nullptr;
 }
 

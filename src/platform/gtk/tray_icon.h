@@ -16,8 +16,9 @@ namespace musicbox::gtk {
 
 class TrayIcon {
 public:
-    // Receives the action codes: 1 a left click or Activate, 2 a left double click (where
-    // the tray reports one), 3 a right click or ContextMenu.
+    // Receives the action codes: TrayClick for a left click or Activate, TrayDoubleClick
+    // for a left double click (where the tray reports one), TrayRightClick for a right
+    // click or ContextMenu.
     using ActionHandler = std::function<void(int code)>;
 
     explicit TrayIcon(ActionHandler onAction);
@@ -38,6 +39,7 @@ private:
     void RegisterWithWatcher();
     void ShowStatusIcon(bool visible);
     GVariant* Property(const char* name) const;
+    void ConnectStatusIcon();
 
     static void OnMethodCall(GDBusConnection*, const char*, const char*, const char*,
                              const char* method, GVariant*, GDBusMethodInvocation* invocation,

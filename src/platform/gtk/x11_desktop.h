@@ -2,7 +2,7 @@
 // screen and its work area (the screen less the taskbar and docks).
 #pragma once
 
-#include "frame/backend.h"
+#include "frame/geometry.h"
 
 namespace musicbox::gtk {
 

@@ -13,17 +13,15 @@ std::string Describe(const Rect& r) {
            " " + std::to_string(r.height);
 }
 
-const char* EventName(EventId event) {
-    static constexpr const char* Names[] = {
-        "OnCreated",      "OnCloseRequest",   "OnWillBeDestroyed", "OnMoved", "OnSizeChanged",
-        "OnTrayEvent",    "OnLeftButtonDown", "OnDoubleClick",     "OnClick", "OnTimer",
-        "OnLabelMessage", "OnBeforeNavigate", "OnMenuSelected"};
-    return Names[static_cast<int>(event)];
-}
-
 }  // namespace
 
 SimBackend::SimBackend() = default;
+
+Host& SimBackend::host() {
+    auto* host = dynamic_cast<Host*>(input_);
+    assert(host != nullptr && "a host has attached itself");
+    return *host;
+}
 
 // --- Setting the scene -------------------------------------------------------------------
 
@@ -64,25 +62,25 @@ void SimBackend::At(long time, std::function<void()> action) {
 
 // --- The user ----------------------------------------------------------------------------
 
-void SimBackend::Press(ControlId control) { host_->InputPress(control); }
+void SimBackend::Press(ControlId control) { input_->InputPress(control); }
 
 void SimBackend::DoubleClick(ControlId control) {
-    host_->InputPress(control);
-    host_->InputDoubleClick(control);
+    input_->InputPress(control);
+    input_->InputDoubleClick(control);
 }
 
 void SimBackend::Click(ControlId button) {
-    host_->InputPress(button);
-    host_->InputClick(button);
+    input_->InputPress(button);
+    input_->InputClick(button);
 }
 
 void SimBackend::PointerInside(ControlId control, bool inside) {
-    host_->InputPointerInside(control, inside);
+    input_->InputPointerInside(control, inside);
 }
 
-void SimBackend::TrayAction(int code) { host_->InputTrayAction(code); }
+void SimBackend::TrayAction(int code) { input_->InputTrayAction(code); }
 
-void SimBackend::RequestClose() { host_->InputCloseRequest(); }
+void SimBackend::RequestClose() { input_->InputCloseRequest(); }
 
 // --- What happened ---------------------------------------------------------------------
 
@@ -164,13 +162,13 @@ void SimBackend::SetWindowTitle(const Text& title) { Record("title " + title.byt
 void SimBackend::RestoreWindow() {
     minimized_ = false;
     Record("restore MainWindow");
-    host_->InputWindowState(false, false);
+    input_->InputWindowState(false, false);
 }
 
 void SimBackend::MinimizeWindow() {
     minimized_ = true;
     Record("minimize MainWindow");
-    host_->InputWindowState(true, false);
+    input_->InputWindowState(true, false);
 }
 
 // --- Controls ----------------------------------------------------------------------------
@@ -181,7 +179,7 @@ void SimBackend::CreateControl(const FormControl& row, const std::string& addres
     Record(std::string("create ") + CodeName(row.id) +
            (address.empty() ? "" : " loading " + address));
     // A pane navigates to its address at once, while the window is still being loaded.
-    if (row.kind == ControlKind::WebBrowserPane) host_->InputBeforeNavigate(row.id);
+    if (row.kind == ControlKind::WebBrowserPane) input_->InputBeforeNavigate(row.id);
 }
 
 void SimBackend::DestroyControl(ControlId id) {
@@ -236,14 +234,14 @@ void SimBackend::Pump(long until) {
     while (running_ || nested) {
         if (destructionPending_) {
             destructionPending_ = false;
-            host_->InputQueuedDestruction();
+            input_->InputQueuedDestruction();
             if (!running_) return;
             continue;
         }
         if (postedMenuChoice_) {
             const ControlId item = *postedMenuChoice_;
             postedMenuChoice_.reset();
-            host_->InputMenuChosen(item);
+            input_->InputMenuChosen(item);
             continue;
         }
         const long nextAction = actions_.empty() ? Forever : actions_.begin()->first;
@@ -268,7 +266,7 @@ void SimBackend::Pump(long until) {
         // Periods that passed while the thread was busy give a single firing.
         Timer& timer = timers_[*dueTimer];
         timer.due += ((now_ - timer.due) / timer.period + 1) * timer.period;
-        host_->InputTimer(*dueTimer);
+        input_->InputTimer(*dueTimer);
     }
 }
 
@@ -281,7 +279,7 @@ void SimBackend::RunUserDrag() {
     for (const Rect& step : steps) {
         windowPlacement_ = step;
         Record("user drag " + Describe(step));
-        host_->InputWindowGeometry(step);
+        input_->InputWindowGeometry(step);
     }
 }
 

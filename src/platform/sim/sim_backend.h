@@ -7,9 +7,22 @@
 // native effect, in order, with the virtual time it happened at.
 //
 // Its window manager behaves as X11's does for this program: minimising keeps the
-// window's size, and a window shown while minimised stays minimised. Not modelled: the
-// smaller size that Windows reports for a minimised window, and pointer motion (hover is
-// set directly with PointerInside).
+// window's size, and a window shown while minimised stays minimised.
+//
+// Backend interface, what it implements:
+//   [x] screen and work area (settable screen, a taskbar along any edge or none)
+//   [x] window: create, destroy, place, show, title, restore, minimise
+//   [x] controls: create (panes navigate at once), destroy, place, show, caption, repaint
+//   [x] timers and the message loop, queued destruction, posted menu choices
+//   [x] interactive move and sizing (scripted drags), Yes/No box (scripted answers)
+//   [x] tray icon, tray host present or not, tray menu (scripted choices)
+//   [x] opening URLs (settable results), HTTP (canned reply or a real client)
+//   [x] TraceEvent: every raised event is recorded
+// What it leaves out:
+//   [ ] pointer motion: hover is set directly with PointerInside
+//   [ ] the smaller size that Windows reports for a minimised window
+// What it keeps is the simulated desktop's own state (what is mapped, alive, minimised);
+// every value of the model it reads from the host.
 #pragma once
 
 #include <functional>
@@ -20,8 +33,11 @@
 #include <vector>
 
 #include "frame/backend.h"
+#include "frame/host_input.h"
 
 namespace musicbox {
+
+class Host;
 
 class SimBackend final : public Backend {
 public:
@@ -74,10 +90,11 @@ public:
     bool ControlAlive(ControlId id) const;
     bool TrayIconShown() const { return trayIcon_; }
     const Text& TrayTip() const { return trayTip_; }
-    Host& host() { return *host_; }
+    // The host that the program runs on (a Host is what attaches itself to a backend).
+    Host& host();
 
     // --- Backend ---------------------------------------------------------------------------
-    void Attach(Host& host) override { host_ = &host; }
+    void Attach(HostInput& input) override { input_ = &input; }
     ScreenSize PrimaryScreen() override { return screen_; }
     Rect WorkArea() override;
     void CreateWindow(const Rect& placement) override;
@@ -131,7 +148,7 @@ private:
     void Record(std::string what);
     void RunUserDrag();
 
-    Host* host_ = nullptr;
+    HostInput* input_ = nullptr;
     long now_ = 0;
     std::vector<Effect> effects_;
     ScreenSize screen_{1024, 768};

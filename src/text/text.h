@@ -13,6 +13,9 @@
 
 namespace musicbox {
 
+// Raw bytes, as the HTTP client returns them and the icon file holds them; may hold NUL.
+using Bytes = std::string;
+
 class Text {
 public:
     Text() = default;

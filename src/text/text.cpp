@@ -1,4 +1,4 @@
-#include "version/text.h"
+#include "text/text.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,0 +1,27 @@
+// What tests look at in a host beside what the handlers can read: whether the window still
+// exists, where each control is, and the hyperlink boxes' state.
+#pragma once
+
+#include "frame/form.h"
+#include "frame/geometry.h"
+#include "frame/ids.h"
+
+namespace musicbox {
+
+class Host;
+
+class HostInspector {
+public:
+    explicit HostInspector(const Host& host) : host_(host) {}
+
+    bool WindowExists() const;
+    Rect Placement(ControlId control) const;
+    bool Hovering(ControlId control) const;
+    Colour LinkTextColour(ControlId link) const;
+    bool LinkVisited(ControlId link) const;
+
+private:
+    const Host& host_;
+};
+
+}  // namespace musicbox

@@ -1,0 +1,79 @@
+// The desktop's shell: the notification-area icon and its menu, and opening URLs.
+#include "frame/host_input.h"
+#include "platform/gtk/gbk.h"
+#include "platform/gtk/gtk_backend.h"
+
+namespace musicbox::gtk {
+
+// --- The tray icon and its menu ----------------------------------------------------------
+
+bool GtkBackend::SetTrayIcon(const Bytes& iconFile, const Text& tip) {
+    GdkPixbuf* icon = PixbufFromBytes(iconFile);
+    const bool made = trayIcon_->Set(icon, ToUtf8(tip));
+    if (icon != nullptr) g_object_unref(icon);
+    return made;
+}
+
+void GtkBackend::RemoveTrayIcon() { trayIcon_->Remove(); }
+
+bool GtkBackend::TrayHostPresent() { return trayIcon_->HostPresent(); }
+
+void GtkBackend::BuildTrayMenu() {
+    trayMenu_ = gtk_menu_new();
+    for (const MenuItem& item : TrayMenuItems()) {
+        GtkWidget* entry = gtk_menu_item_new_with_label(ToUtf8(item.text).c_str());
+        g_signal_connect(entry, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer user) {
+                             auto* d = static_cast<CallbackData*>(user);
+                             d->backend->input_->InputMenuChosen(d->id);
+                         }),
+                         CallbackFor(item.id));
+        gtk_menu_shell_append(GTK_MENU_SHELL(trayMenu_), entry);
+    }
+    gtk_widget_show_all(trayMenu_);
+    // Owned by the main window, shown or hidden.
+    gtk_menu_attach_to_widget(GTK_MENU(trayMenu_), window_, nullptr);
+}
+
+void GtkBackend::DestroyTrayMenu() {
+    if (trayMenu_ == nullptr) return;
+    GList* entries = gtk_container_get_children(GTK_CONTAINER(trayMenu_));
+    GList* entry = entries;
+    for (const MenuItem& item : TrayMenuItems()) {
+        if (entry == nullptr) break;
+        g_signal_handlers_disconnect_by_data(entry->data, CallbackFor(item.id));
+        entry = entry->next;
+    }
+    g_list_free(entries);
+    gtk_widget_destroy(trayMenu_);
+    trayMenu_ = nullptr;
+}
+
+void GtkBackend::PopupTrayMenu() {
+    if (trayMenu_ == nullptr) BuildTrayMenu();
+    GdkDisplay* display = gdk_display_get_default();
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+    GdkScreen* screen = nullptr;
+    int x = 0, y = 0;
+    gdk_device_get_position(pointer, &screen, &x, &y);
+    const GdkRectangle at{x + 3, y + 3, 1, 1};
+    gtk_menu_popup_at_rect(GTK_MENU(trayMenu_), gdk_screen_get_root_window(screen), &at,
+                           GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+}
+
+// --- Opening URLs ------------------------------------------------------------------------
+
+bool GtkBackend::OpenUri(const std::string& url) {
+    return g_app_info_launch_default_for_uri(url.c_str(), nullptr, nullptr) != FALSE;
+}
+
+// The default application for HTML documents, given the URL as its one argument.
+bool GtkBackend::OpenWithHtmlHandler(const std::string& url) {
+    GAppInfo* application = g_app_info_get_default_for_type("text/html", FALSE);
+    if (application == nullptr) return false;
+    GList uris{const_cast<char*>(url.c_str()), nullptr, nullptr};
+    const gboolean launched = g_app_info_launch_uris(application, &uris, nullptr, nullptr);
+    g_object_unref(application);
+    return launched != FALSE;
+}
+
+}  // namespace musicbox::gtk

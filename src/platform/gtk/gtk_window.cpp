@@ -1,0 +1,170 @@
+// The window, the message loop, the timers and the Yes/No box.
+#include <algorithm>
+
+#include "frame/host_input.h"
+#include "platform/gtk/gbk.h"
+#include "platform/gtk/gtk_backend.h"
+#include "resources/program_icon.h"
+
+namespace musicbox::gtk {
+
+// --- The window --------------------------------------------------------------------------
+
+void GtkBackend::CreateWindow(const Rect& placement) {
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_decorated(GTK_WINDOW(window_), FALSE);
+    gtk_window_set_default_size(GTK_WINDOW(window_), placement.width, placement.height);
+    // The layout raises a smaller window to 200 x 150; telling the window manager lets its
+    // interactive sizing stop there too, instead of fighting the layout's writes.
+    GdkGeometry minimum{};
+    minimum.min_width = MinimumWindowWidth;
+    minimum.min_height = MinimumWindowHeight;
+    gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &minimum, GDK_HINT_MIN_SIZE);
+    gtk_window_move(GTK_WINDOW(window_), placement.left, placement.top);
+    if (programIcon_ == nullptr) programIcon_ = PixbufFromBytes(ProgramIconFile());
+    if (programIcon_ != nullptr) gtk_window_set_icon(GTK_WINDOW(window_), programIcon_);
+
+    // A layout clips its children and does not grow with them: the panes reach past the
+    // window's right and bottom edges on purpose.
+    layout_ = gtk_layout_new(nullptr, nullptr);
+    gtk_widget_add_events(
+        layout_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK);
+    gtk_container_add(GTK_CONTAINER(window_), layout_);
+    ConnectWindowSignals();
+    gtk_widget_show(layout_);
+    gtk_widget_realize(window_);
+}
+
+void GtkBackend::ConnectWindowSignals() {
+    g_signal_connect(layout_, "realize", G_CALLBACK(OnLayoutRealize), this);
+    g_signal_connect(layout_, "button-press-event", G_CALLBACK(OnStripButton), this);
+    g_signal_connect(layout_, "button-release-event", G_CALLBACK(OnStripButton), this);
+    g_signal_connect(layout_, "motion-notify-event", G_CALLBACK(OnStripMotion), this);
+    g_signal_connect(window_, "configure-event", G_CALLBACK(OnConfigure), this);
+    g_signal_connect(window_, "window-state-event", G_CALLBACK(OnWindowState), this);
+    g_signal_connect(window_, "delete-event", G_CALLBACK(OnDelete), this);
+}
+
+// Everything the window held goes with it; no handler of ours runs while it goes.
+void GtkBackend::DestroyWindow() {
+    for (Control& c : controls_) ReleaseControl(c);
+    DestroyTrayMenu();
+    pendingDrag_.reset();
+    lastPress_.reset();
+    if (window_ != nullptr) {
+        g_signal_handlers_disconnect_by_data(layout_, this);
+        g_signal_handlers_disconnect_by_data(window_, this);
+        gtk_widget_destroy(window_);
+    }
+    window_ = nullptr;
+    layout_ = nullptr;
+    if (programIcon_ != nullptr) g_object_unref(programIcon_);
+    programIcon_ = nullptr;
+}
+
+void GtkBackend::PlaceWindow(const Rect& placement) {
+    if (window_ == nullptr) return;
+    gtk_window_move(GTK_WINDOW(window_), placement.left, placement.top);
+    gtk_window_resize(GTK_WINDOW(window_), std::max(placement.width, 1),
+                      std::max(placement.height, 1));
+}
+
+void GtkBackend::ShowWindow(bool visible) {
+    if (window_ == nullptr) return;
+    if (!visible) return gtk_widget_hide(window_);
+    gtk_widget_show(window_);
+    gtk_window_present(GTK_WINDOW(window_));
+    Restack();
+}
+
+void GtkBackend::SetWindowTitle(const Text& title) {
+    if (window_ != nullptr) gtk_window_set_title(GTK_WINDOW(window_), ToUtf8(title).c_str());
+}
+
+void GtkBackend::RestoreWindow() {
+    if (window_ == nullptr) return;
+    gtk_window_deiconify(GTK_WINDOW(window_));
+    gtk_window_unmaximize(GTK_WINDOW(window_));
+    gtk_window_present(GTK_WINDOW(window_));
+}
+
+void GtkBackend::MinimizeWindow() {
+    if (window_ != nullptr) gtk_window_iconify(GTK_WINDOW(window_));
+}
+
+gboolean GtkBackend::OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer user) {
+    auto* self = static_cast<GtkBackend*>(user);
+    self->input_->InputWindowGeometry({event->x, event->y, event->width, event->height});
+    return FALSE;
+}
+
+gboolean GtkBackend::OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer user) {
+    auto* self = static_cast<GtkBackend*>(user);
+    const GdkWindowState state = event->new_window_state;
+    self->input_->InputWindowState((state & GDK_WINDOW_STATE_ICONIFIED) != 0,
+                                   (state & GDK_WINDOW_STATE_MAXIMIZED) != 0);
+    return FALSE;
+}
+
+// A close request from the window manager: the host destroys the window itself.
+gboolean GtkBackend::OnDelete(GtkWidget*, GdkEvent*, gpointer user) {
+    static_cast<GtkBackend*>(user)->input_->InputCloseRequest();
+    return TRUE;
+}
+
+// --- Timers and the loop -----------------------------------------------------------------
+
+void GtkBackend::StartTimer(ControlId timer, int periodMilliseconds) {
+    StopTimer(timer);
+    control(timer).timerSource = g_timeout_add(
+        static_cast<guint>(periodMilliseconds),
+        +[](gpointer user) -> gboolean {
+            auto* d = static_cast<CallbackData*>(user);
+            d->backend->input_->InputTimer(d->id);
+            return G_SOURCE_CONTINUE;
+        },
+        CallbackFor(timer));
+}
+
+void GtkBackend::StopTimer(ControlId timer) {
+    Control& c = control(timer);
+    if (c.timerSource != 0) g_source_remove(c.timerSource);
+    c.timerSource = 0;
+}
+
+void GtkBackend::RunLoop() {
+    loopRunning_ = true;
+    gtk_main();
+}
+
+void GtkBackend::QuitLoop() {
+    if (loopRunning_) gtk_main_quit();
+    loopRunning_ = false;
+}
+
+void GtkBackend::QueueWindowDestruction() {
+    if (destructionSource_ != 0) return;
+    destructionSource_ = g_idle_add(
+        +[](gpointer user) -> gboolean {
+            auto* self = static_cast<GtkBackend*>(user);
+            self->destructionSource_ = 0;
+            self->input_->InputQueuedDestruction();
+            return G_SOURCE_REMOVE;
+        },
+        this);
+}
+
+// --- The Yes/No box ----------------------------------------------------------------------
+
+int GtkBackend::ShowYesNoBox(const Text& text, const Text& title) {
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER,
+                                               GTK_BUTTONS_YES_NO, "%s", ToUtf8(text).c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), ToUtf8(title).c_str());
+    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+    gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+    const int response = gtk_dialog_run(GTK_DIALOG(dialog));  // timers go on meanwhile
+    gtk_widget_destroy(dialog);
+    return response == GTK_RESPONSE_YES ? AnswerYes : AnswerNo;
+}
+
+}  // namespace musicbox::gtk
