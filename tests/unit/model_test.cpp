@@ -206,5 +206,27 @@ TEST_F(ModelTest, TheTrayTipIsCutTo62BytesOnACharacterBoundary) {
     EXPECT_EQ(sim.Count("tray remove"), 1);
 }
 
+// What a backend draws comes from the model: a hyperlink box without a caption shows its
+// URL, and hover counts for the kinds that show it.
+TEST_F(ModelTest, WhatABackendDrawsComesFromTheModel) {
+    Load();
+    HostInput& input = host;
+    EXPECT_EQ(input.DrawnText(HomeLink).bytes(), "Marovi\xD2\xF4\xC0\xD6\xBA\xD0");
+    host.SetProperty(HomeLink, Caption, "");
+    EXPECT_EQ(input.DrawnText(HomeLink).bytes(), "http://vendor.test/music/yyh/down/index.htm");
+    host.SetProperty(CurrentVersionLabel, Caption, "");
+    EXPECT_EQ(input.DrawnText(CurrentVersionLabel).bytes(), "");  // a label draws nothing
+    EXPECT_EQ(input.TextColour(CurrentVersionLabel), (Colour{236, 236, 236}));
+
+    const std::size_t effects = sim.Effects().size();
+    input.InputPointerInside(CloseButton, true);
+    EXPECT_TRUE(input.Hovering(CloseButton));
+    input.InputPointerInside(CloseButton, true);  // no change: no repaint
+    input.InputPointerInside(CoverPanel, true);   // a picture box shows no hover
+    EXPECT_FALSE(input.Hovering(CoverPanel));
+    EXPECT_EQ(sim.EffectsStartingWith("repaint ").size(), 1u);
+    EXPECT_EQ(sim.Effects().size(), effects + 1);
+}
+
 }  // namespace
 }  // namespace musicbox
