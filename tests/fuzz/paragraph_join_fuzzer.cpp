@@ -3,7 +3,6 @@
 
 #include <cstdlib>
 
-#include "frame/texts.h"
 #include "reference_text.h"
 #include "text/text.h"
 
@@ -13,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider input(data, size);
     const bool anyPattern = input.ConsumeBool();
     const std::string pattern =
-        anyPattern ? reference::AsText(input.ConsumeRandomLengthString(8)) : ParagraphJoin;
+        anyPattern ? reference::AsText(input.ConsumeRandomLengthString(8)) : "</p><p>";
     const std::string with =
         anyPattern ? reference::AsText(input.ConsumeRandomLengthString(4)) : "";
     const std::string text = reference::AsText(input.ConsumeRemainingBytesAsString());
