@@ -113,7 +113,7 @@ const std::array<FormControl, FormControlCount> Rows = {
          "/music/yyh/Welcome/index.htm"),
 };
 
-const std::array<MenuItem, 6> MenuItems = {{
+const std::array<MenuItem, TrayMenuItemCount> MenuItems = {{
     {DownloadLatestItem, "\xCF\xC2\xD4\xD8\xD7\xEE\xD0\xC2\xB0\xE6\xD2\xF4\xC0\xD6\xBA\xD0",
      "/music/yyh/down/index.htm"},                                                    // 下载最新版音乐盒
     {CdShopItem, "MaroviCD\xCC\xD4\xB1\xA6\xB5\xEA", "/music/yyh/taobao/index.htm"},  // MaroviCD淘宝店
@@ -128,7 +128,7 @@ const std::array<MenuItem, 6> MenuItems = {{
 
 std::span<const FormControl, FormControlCount> FormControls() { return Rows; }
 
-std::span<const MenuItem, 6> TrayMenuItems() { return MenuItems; }
+std::span<const MenuItem, TrayMenuItemCount> TrayMenuItems() { return MenuItems; }
 
 bool IsFormControl(ControlId id) { return id != MainWindow && Index(id) <= FormControlCount; }
 

@@ -58,7 +58,8 @@ inline constexpr int MinimumWindowWidth = 200;
 inline constexpr int MinimumWindowHeight = 150;
 
 std::span<const FormControl, FormControlCount> FormControls();
-std::span<const MenuItem, 6> TrayMenuItems();
+inline constexpr std::size_t TrayMenuItemCount = 6;
+std::span<const MenuItem, TrayMenuItemCount> TrayMenuItems();
 
 // The row of a control placed on the window. Asserts on the window, menu and items.
 const FormControl& FormRow(ControlId id);

@@ -59,7 +59,9 @@ struct Binding {
 
 using ExitRoutine = void (*)();
 
-class Host final : public HostInput {
+// The host implements HostInput privately: the handlers, which hold a Host, cannot report
+// native events; only the backend it attaches itself to can.
+class Host final : private HostInput {
 public:
     Host(Backend& backend, std::string vendorHost, std::span<const Binding> bindings);
     Host(const Host&) = delete;

@@ -4,6 +4,10 @@
 
 namespace musicbox {
 
+Host& HostInspector::HostOf(HostInput& input) { return static_cast<Host&>(input); }
+
+HostInput& HostInspector::InputOf(Host& host) { return host; }
+
 bool HostInspector::WindowExists() const { return host_.windowExists_; }
 
 Rect HostInspector::Placement(ControlId control) const { return host_.state(control).rect; }

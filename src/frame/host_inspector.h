@@ -9,10 +9,16 @@
 namespace musicbox {
 
 class Host;
+class HostInput;
 
 class HostInspector {
 public:
     explicit HostInspector(const Host& host) : host_(host) {}
+
+    // The host behind the input a backend was attached to (only a Host attaches itself),
+    // and the input face of a host, for tests that play the backend's part.
+    static Host& HostOf(HostInput& input);
+    static HostInput& InputOf(Host& host);
 
     bool WindowExists() const;
     Rect Placement(ControlId control) const;

@@ -1,12 +1,12 @@
 #include "frame/ids.h"
 
-#include <array>
+#include <iterator>
 
 namespace musicbox {
 namespace {
 
 // clang-format off
-constexpr std::array<const char*, ControlCount> ControlNames = {
+constexpr const char* ControlNames[] = {
     "MainWindow", "HomeLink", "MusicDownloadLink", "BuyDiscLink", "MaximizeButton",
     "CloseButton", "MinimizeButton", "RestoreButton", "GripTopRight", "GripTopLeft",
     "EdgeTop", "TitleStrip", "PlayerVersionLabel", "LatestVersionLabel",
@@ -15,11 +15,13 @@ constexpr std::array<const char*, ControlCount> ControlNames = {
     "MainBrowser", "CoverPanel", "WelcomeBrowser", "TrayMenu", "DownloadLatestItem",
     "CdShopItem", "MovieSiteItem", "RegionalSiteItem", "MusicSiteItem", "ExitItem"};
 
-constexpr std::array<const char*, EventCount> EventNames = {
+constexpr const char* EventNames[] = {
     "OnCreated", "OnCloseRequest", "OnWillBeDestroyed", "OnMoved", "OnSizeChanged",
     "OnTrayEvent", "OnLeftButtonDown", "OnDoubleClick", "OnClick", "OnTimer",
     "OnLabelMessage", "OnBeforeNavigate", "OnMenuSelected"};
 // clang-format on
+static_assert(std::size(ControlNames) == ControlCount, "a name for every control");
+static_assert(std::size(EventNames) == EventCount, "a name for every event");
 
 constexpr unsigned Bit(EventId event) { return 1u << static_cast<int>(event); }
 
@@ -27,7 +29,7 @@ constexpr unsigned Bit(EventId event) { return 1u << static_cast<int>(event); }
 constexpr unsigned Mouse = Bit(EventId::OnLeftButtonDown) | Bit(EventId::OnDoubleClick);
 
 // Indexed by ControlKind.
-constexpr std::array<unsigned, ControlKindCount> EventsOfKind = {
+constexpr unsigned EventsOfKind[] = {
     /* Window */ Bit(EventId::OnCreated) | Bit(EventId::OnCloseRequest) |
         Bit(EventId::OnWillBeDestroyed) | Bit(EventId::OnMoved) | Bit(EventId::OnSizeChanged) |
         Bit(EventId::OnTrayEvent),
@@ -41,6 +43,7 @@ constexpr std::array<unsigned, ControlKindCount> EventsOfKind = {
     /* Menu */ 0,
     /* MenuItem */ Bit(EventId::OnMenuSelected),
 };
+static_assert(std::size(EventsOfKind) == ControlKindCount, "a row for every kind");
 
 }  // namespace
 

@@ -135,4 +135,6 @@ enum class CursorKind : std::uint8_t {
     None,     // timers and menu entries have no place on screen
 };
 
+inline constexpr int CursorKindCount = static_cast<int>(CursorKind::None) + 1;
+
 }  // namespace musicbox

@@ -201,10 +201,13 @@ class Program:
                                         stderr=subprocess.DEVNULL)
 
     def find(self, title=TITLE, timeout=10.0):
+        """The program's window with this title. The XEmbed tray icon's window carries the
+        same title (its tip) and the same process: it is told apart by its _XEMBED_INFO."""
         def search():
             ids = self.desktop.run("xdotool", "search", "--all", "--pid", str(self.process.pid),
                                    "--name", title).split()
-            return ids[0] if ids else None
+            windows = [i for i in ids if "_XEMBED_INFO(" not in self.desktop.run("xprop", "-id", i, "_XEMBED_INFO")]
+            return windows[0] if windows else None
         wid = wait_for(search, timeout=timeout, step=0.02)
         return Window(self.desktop, wid) if wid else None
 

@@ -156,23 +156,23 @@ TEST_F(ModelTest, TimerPeriodWrites) {
 
 TEST_F(ModelTest, WindowStateActsOnlyWhileTheWindowIsVisible) {
     Load();
-    host.SetProperty(MainWindow, WindowState, 2);  // hidden: stored only
+    host.SetProperty(MainWindow, WindowState, WindowMinimized);  // hidden: stored only
     EXPECT_TRUE(sim.EffectsStartingWith("minimize").empty());
     host.SetProperty(MainWindow, Visible, true);
     EXPECT_FALSE(sim.WindowMinimized());           // the stored value is not applied later
     host.SetProperty(MainWindow, WindowState, 7);  // clamped to 3: covers the screen
     EXPECT_EQ(sim.WindowPlacement(), (Rect{0, 0, 1024, 768}));
-    host.SetProperty(MainWindow, WindowState, 2);
+    host.SetProperty(MainWindow, WindowState, WindowMinimized);
     EXPECT_EQ(host.GetInteger(MainWindow, WindowState), 2);
     host.SetProperty(MainWindow, Visible, false);
     host.SetProperty(MainWindow, Visible, true);
-    EXPECT_TRUE(sim.WindowMinimized());            // shown again, still minimised
-    host.SetProperty(MainWindow, WindowState, 1);  // restored and centred
+    EXPECT_TRUE(sim.WindowMinimized());                        // shown again, still minimised
+    host.SetProperty(MainWindow, WindowState, WindowCentred);  // restored and centred
     EXPECT_EQ(host.GetInteger(MainWindow, WindowState), 0);
     EXPECT_EQ(sim.WindowPlacement(), (Rect{0, 0, 1024, 768}));
     host.SetProperty(MainWindow, Width, 684);
     host.SetProperty(MainWindow, Height, 480);
-    host.SetProperty(MainWindow, WindowState, 1);
+    host.SetProperty(MainWindow, WindowState, WindowCentred);
     EXPECT_EQ(sim.WindowPlacement(), (Rect{170, 144, 684, 480}));
 }
 
@@ -210,7 +210,7 @@ TEST_F(ModelTest, TheTrayTipIsCutTo62BytesOnACharacterBoundary) {
 // URL, and hover counts for the kinds that show it.
 TEST_F(ModelTest, WhatABackendDrawsComesFromTheModel) {
     Load();
-    HostInput& input = host;
+    HostInput& input = HostInspector::InputOf(host);
     EXPECT_EQ(input.DrawnText(HomeLink).bytes(), "Marovi\xD2\xF4\xC0\xD6\xBA\xD0");
     host.SetProperty(HomeLink, Caption, "");
     EXPECT_EQ(input.DrawnText(HomeLink).bytes(), "http://vendor.test/music/yyh/down/index.htm");

@@ -93,6 +93,7 @@ TEST(FindTextTest, AgreesWithTheStepByStepSearch) {
 }
 
 TEST(ReplaceAllTest, RemovesParagraphJoinsInOnePass) {
+    EXPECT_EQ(std::string_view(ParagraphJoin), "</p><p>");  // the fuzzer writes it out too
     struct Case {
         const char* name;
         std::string text, expected;

@@ -154,7 +154,8 @@ private:
     std::optional<Press> lastPress_;
     std::unique_ptr<TrayIcon> trayIcon_;
     GtkWidget* trayMenu_ = nullptr;
-    GdkPixbuf* programIcon_ = nullptr;
+    std::array<GtkWidget*, TrayMenuItemCount>
+        trayMenuEntries_{};  // in the order of TrayMenuItems()
     guint destructionSource_ = 0;
     bool loopRunning_ = false;
 };

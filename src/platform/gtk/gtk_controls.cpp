@@ -3,8 +3,8 @@
 //
 // Transparent labels are input-only X windows of our own, stacked above the web panes, so
 // a press near an edge reaches the strip while the page stays visible below it.
-#include <array>
 #include <cmath>
+#include <iterator>
 
 #include "frame/host_input.h"
 #include "platform/gtk/gbk.h"
@@ -15,7 +15,7 @@ namespace {
 
 // The pointer's shape over a control, by CursorKind; none where the control keeps its own
 // (the web pane's) or has no place on screen.
-constexpr std::array<const char*, 8> CursorNames = {
+constexpr const char* CursorNames[] = {
     /* Arrow */ "default",
     /* Hand */ "pointer",
     /* SizeNorthEastSouthWest */ "nesw-resize",
@@ -25,13 +25,15 @@ constexpr std::array<const char*, 8> CursorNames = {
     /* Browser */ nullptr,
     /* None */ nullptr,
 };
+static_assert(std::size(CursorNames) == CursorKindCount, "a row for every cursor");
 
 // The window manager's edges, by ResizeEdge (1 to 8).
-constexpr std::array<GdkWindowEdge, 8> Edges = {
+constexpr GdkWindowEdge Edges[] = {
     GDK_WINDOW_EDGE_WEST,       GDK_WINDOW_EDGE_EAST,       GDK_WINDOW_EDGE_NORTH,
     GDK_WINDOW_EDGE_NORTH_WEST, GDK_WINDOW_EDGE_NORTH_EAST, GDK_WINDOW_EDGE_SOUTH,
     GDK_WINDOW_EDGE_SOUTH_WEST, GDK_WINDOW_EDGE_SOUTH_EAST,
 };
+static_assert(std::size(Edges) == static_cast<int>(ResizeEdge::BottomRight), "every edge");
 
 constexpr int DragThreshold = 3;  // pixels the pointer moves before a press becomes a drag
 
@@ -207,9 +209,8 @@ void GtkBackend::Draw(ControlId id, cairo_t* cr) {
                                ? ToUtf8(input_->DrawnText(id))
                                : std::string(),
                            input_->TextColour(id)};
-    skin_.Draw(row, state, c.widget, cr);
+    GdkPixbuf* image = skin_.Draw(row, state, c.widget, cr);
     if (row.kind != ControlKind::PictureButton || !row.hasTransparentColour) return;
-    GdkPixbuf* image = skin_.ButtonImage(row.images, state);
     if (image == c.shapeImage) return;
     cairo_region_t* shape =
         ShapeWithout(image, row.transparentColour, gtk_widget_get_allocated_width(c.widget),

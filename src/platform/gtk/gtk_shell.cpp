@@ -20,8 +20,10 @@ bool GtkBackend::TrayHostPresent() { return trayIcon_->HostPresent(); }
 
 void GtkBackend::BuildTrayMenu() {
     trayMenu_ = gtk_menu_new();
-    for (const MenuItem& item : TrayMenuItems()) {
+    for (std::size_t i = 0; i < trayMenuEntries_.size(); ++i) {
+        const MenuItem& item = TrayMenuItems()[i];
         GtkWidget* entry = gtk_menu_item_new_with_label(ToUtf8(item.text).c_str());
+        trayMenuEntries_[i] = entry;
         g_signal_connect(entry, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer user) {
                              auto* d = static_cast<CallbackData*>(user);
                              d->backend->input_->InputMenuChosen(d->id);
@@ -36,14 +38,11 @@ void GtkBackend::BuildTrayMenu() {
 
 void GtkBackend::DestroyTrayMenu() {
     if (trayMenu_ == nullptr) return;
-    GList* entries = gtk_container_get_children(GTK_CONTAINER(trayMenu_));
-    GList* entry = entries;
-    for (const MenuItem& item : TrayMenuItems()) {
-        if (entry == nullptr) break;
-        g_signal_handlers_disconnect_by_data(entry->data, CallbackFor(item.id));
-        entry = entry->next;
+    for (std::size_t i = 0; i < trayMenuEntries_.size(); ++i) {
+        g_signal_handlers_disconnect_by_data(trayMenuEntries_[i],
+                                             CallbackFor(TrayMenuItems()[i].id));
+        trayMenuEntries_[i] = nullptr;
     }
-    g_list_free(entries);
     gtk_widget_destroy(trayMenu_);
     trayMenu_ = nullptr;
 }

@@ -2,17 +2,16 @@
 
 #include <algorithm>
 #include <cassert>
+#include <iterator>
 
 extern "C" void musicbox_skin_register_resource();  // compiled from resources/skin
-extern "C" void musicbox_skin_unregister_resource();
 
 namespace musicbox::gtk {
 namespace {
 
 // The image files of each set, by ButtonImageSet; None has none.
-constexpr std::array<const char*, 5> ImageSetNames = {nullptr, "maximize", "close", "minimize",
-                                                      "restore"};
-constexpr std::array<const char*, 3> RoleNames = {"normal", "hover", "pressed"};
+constexpr const char* ImageSetNames[] = {nullptr, "maximize", "close", "minimize", "restore"};
+constexpr const char* RoleNames[] = {"normal", "hover", "pressed"};
 
 // The frame's captions are small, as the old desktop's 9-point user-interface font was.
 constexpr char UserInterfaceFont[] = "Sans 7.5";
@@ -46,10 +45,13 @@ GdkPixbuf* PixbufFromBytes(const Bytes& bytes) {
 }
 
 Skin::Skin() {
-    musicbox_skin_register_resource();
-    for (std::size_t set = 0; set < ImageSetNames.size(); ++set) {
+    static_assert(std::size(ImageSetNames) == ImageSetCount && std::size(RoleNames) == RoleCount);
+    // The compiled-in resource is registered once for the process: GLib keeps no count.
+    static const bool registered = (musicbox_skin_register_resource(), true);
+    (void)registered;
+    for (std::size_t set = 0; set < ImageSetCount; ++set) {
         if (ImageSetNames[set] == nullptr) continue;
-        for (std::size_t role = 0; role < RoleNames.size(); ++role) {
+        for (std::size_t role = 0; role < RoleCount; ++role) {
             buttonImages_[set][role] =
                 SkinImage(std::string(ImageSetNames[set]) + "_" + RoleNames[role]);
         }
@@ -66,7 +68,6 @@ Skin::~Skin() {
     }
     g_object_unref(blackStrip_);
     pango_font_description_free(captionFont_);
-    musicbox_skin_unregister_resource();
 }
 
 GdkPixbuf* Skin::ButtonImage(ButtonImageSet set, const DrawnState& state) const {
@@ -76,10 +77,12 @@ GdkPixbuf* Skin::ButtonImage(ButtonImageSet set, const DrawnState& state) const 
     return image;
 }
 
-void Skin::Draw(const FormControl& row, const DrawnState& state, GtkWidget* widget, cairo_t* cr) {
-    using DrawKind = void (Skin::*)(const FormControl&, const DrawnState&, GtkWidget*, cairo_t*);
+GdkPixbuf* Skin::Draw(const FormControl& row, const DrawnState& state, GtkWidget* widget,
+                      cairo_t* cr) {
+    using DrawKind =
+        GdkPixbuf* (Skin::*)(const FormControl&, const DrawnState&, GtkWidget*, cairo_t*);
     // Indexed by ControlKind; kinds without a drawn widget paint nothing.
-    static constexpr std::array<DrawKind, ControlKindCount> ByKind = {
+    static constexpr DrawKind ByKind[] = {
         /* Window */ nullptr,
         /* PictureButton */ &Skin::DrawButton,
         /* TransparentLabel */ nullptr,
@@ -91,39 +94,47 @@ void Skin::Draw(const FormControl& row, const DrawnState& state, GtkWidget* widg
         /* Menu */ nullptr,
         /* MenuItem */ nullptr,
     };
-    if (DrawKind draw = ByKind[static_cast<std::size_t>(row.kind)])
-        (this->*draw)(row, state, widget, cr);
+    static_assert(std::size(ByKind) == ControlKindCount, "a row for every kind");
+    const DrawKind draw = ByKind[static_cast<std::size_t>(row.kind)];
+    return draw != nullptr ? (this->*draw)(row, state, widget, cr) : nullptr;
 }
 
 // Black, with the current image at the top-left corner.
-void Skin::DrawButton(const FormControl& row, const DrawnState& state, GtkWidget*, cairo_t* cr) {
+GdkPixbuf* Skin::DrawButton(const FormControl& row, const DrawnState& state, GtkWidget*,
+                            cairo_t* cr) {
     SetSourceColour(cr, Black);
     cairo_paint(cr);
-    gdk_cairo_set_source_pixbuf(cr, ButtonImage(row.images, state), 0, 0);
+    GdkPixbuf* image = ButtonImage(row.images, state);
+    gdk_cairo_set_source_pixbuf(cr, image, 0, 0);
     cairo_paint(cr);
+    return image;
 }
 
 // The black strip, stretched to the whole box.
-void Skin::DrawPictureBox(const FormControl&, const DrawnState&, GtkWidget* widget, cairo_t* cr) {
+GdkPixbuf* Skin::DrawPictureBox(const FormControl&, const DrawnState&, GtkWidget* widget,
+                                cairo_t* cr) {
     cairo_scale(
         cr, gtk_widget_get_allocated_width(widget) / double(gdk_pixbuf_get_width(blackStrip_)),
         gtk_widget_get_allocated_height(widget) / double(gdk_pixbuf_get_height(blackStrip_)));
     gdk_cairo_set_source_pixbuf(cr, blackStrip_, 0, 0);
     cairo_paint(cr);
+    return blackStrip_;
 }
 
-void Skin::DrawLabel(const FormControl& row, const DrawnState& state, GtkWidget* widget,
-                     cairo_t* cr) {
+GdkPixbuf* Skin::DrawLabel(const FormControl& row, const DrawnState& state, GtkWidget* widget,
+                           cairo_t* cr) {
     SetSourceColour(cr, row.backgroundColour);
     cairo_paint(cr);
     DrawCaption(widget, cr, state.textUtf8, state.textColour, false);
+    return nullptr;
 }
 
-void Skin::DrawLink(const FormControl& row, const DrawnState& state, GtkWidget* widget,
-                    cairo_t* cr) {
+GdkPixbuf* Skin::DrawLink(const FormControl& row, const DrawnState& state, GtkWidget* widget,
+                          cairo_t* cr) {
     SetSourceColour(cr, row.backgroundColour);
     cairo_paint(cr);
     DrawCaption(widget, cr, state.textUtf8, state.textColour, true);
+    return nullptr;
 }
 
 // One line of text in the user-interface font; centred vertically, and horizontally when

@@ -31,21 +31,23 @@ public:
     Skin(const Skin&) = delete;
     Skin& operator=(const Skin&) = delete;
 
-    // Paints a control of the form into its widget's area.
-    void Draw(const FormControl& row, const DrawnState& state, GtkWidget* widget, cairo_t* cr);
+    // Paints a control of the form into its widget's area; returns the picture it drew,
+    // if any.
+    GdkPixbuf* Draw(const FormControl& row, const DrawnState& state, GtkWidget* widget,
+                    cairo_t* cr);
 
+private:
     // A picture button's current image: normal, hover (the pointer over it, the button not
     // held) or pressed (held with the pointer over it).
     GdkPixbuf* ButtonImage(ButtonImageSet set, const DrawnState& state) const;
 
-private:
     enum Role { Normal, Hover, Pressed, RoleCount };
     static constexpr int ImageSetCount = 5;
 
-    void DrawButton(const FormControl&, const DrawnState&, GtkWidget*, cairo_t*);
-    void DrawPictureBox(const FormControl&, const DrawnState&, GtkWidget*, cairo_t*);
-    void DrawLabel(const FormControl&, const DrawnState&, GtkWidget*, cairo_t*);
-    void DrawLink(const FormControl&, const DrawnState&, GtkWidget*, cairo_t*);
+    GdkPixbuf* DrawButton(const FormControl&, const DrawnState&, GtkWidget*, cairo_t*);
+    GdkPixbuf* DrawPictureBox(const FormControl&, const DrawnState&, GtkWidget*, cairo_t*);
+    GdkPixbuf* DrawLabel(const FormControl&, const DrawnState&, GtkWidget*, cairo_t*);
+    GdkPixbuf* DrawLink(const FormControl&, const DrawnState&, GtkWidget*, cairo_t*);
     void DrawCaption(GtkWidget* widget, cairo_t* cr, const std::string& utf8, Colour colour,
                      bool centred) const;
 

@@ -3,6 +3,7 @@
 #include <webkit2/webkit2.h>
 
 #include <array>
+#include <cassert>
 
 #include "frame/host_input.h"
 #include "platform/gtk/gtk_backend.h"
@@ -19,7 +20,7 @@ struct EngineSetting {
 };
 
 // The engine's settings that differ from its defaults, one row each.
-const std::array<EngineSetting, 2> EngineSettings = {{
+constexpr std::array<EngineSetting, 2> EngineSettings = {{
     // Drawn by the processor: no GPU on many of the desktops it runs on, and none needed.
     {"hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER},
     {"default-font-size", TextSizes[BrowserFontSize]},
@@ -35,8 +36,11 @@ GtkWidget* GtkBackend::CreateWebPane(ControlId id, const std::string& address) {
         WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "website-policies", policies, nullptr));
     g_object_unref(policies);
     WebKitSettings* settings = webkit_web_view_get_settings(view);
-    for (const EngineSetting& setting : EngineSettings)
+    for (const EngineSetting& setting : EngineSettings) {
+        assert(g_object_class_find_property(G_OBJECT_GET_CLASS(settings), setting.property) &&
+               "a setting the engine knows");
         g_object_set(settings, setting.property, setting.value, nullptr);
+    }
 
     g_signal_connect(view, "decide-policy",
                      G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision*,

@@ -21,8 +21,10 @@ void GtkBackend::CreateWindow(const Rect& placement) {
     minimum.min_height = MinimumWindowHeight;
     gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &minimum, GDK_HINT_MIN_SIZE);
     gtk_window_move(GTK_WINDOW(window_), placement.left, placement.top);
-    if (programIcon_ == nullptr) programIcon_ = PixbufFromBytes(ProgramIconFile());
-    if (programIcon_ != nullptr) gtk_window_set_icon(GTK_WINDOW(window_), programIcon_);
+    if (GdkPixbuf* icon = PixbufFromBytes(ProgramIconFile())) {
+        gtk_window_set_icon(GTK_WINDOW(window_), icon);  // the window keeps its own reference
+        g_object_unref(icon);
+    }
 
     // A layout clips its children and does not grow with them: the panes reach past the
     // window's right and bottom edges on purpose.
@@ -58,8 +60,6 @@ void GtkBackend::DestroyWindow() {
     }
     window_ = nullptr;
     layout_ = nullptr;
-    if (programIcon_ != nullptr) g_object_unref(programIcon_);
-    programIcon_ = nullptr;
 }
 
 void GtkBackend::PlaceWindow(const Rect& placement) {

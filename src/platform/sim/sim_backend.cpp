@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "frame/host.h"
+#include "frame/host_inspector.h"
 
 namespace musicbox {
 namespace {
@@ -18,9 +19,8 @@ std::string Describe(const Rect& r) {
 SimBackend::SimBackend() = default;
 
 Host& SimBackend::host() {
-    auto* host = dynamic_cast<Host*>(input_);
-    assert(host != nullptr && "a host has attached itself");
-    return *host;
+    assert(input_ != nullptr && "a host has attached itself");
+    return HostInspector::HostOf(*input_);
 }
 
 // --- Setting the scene -------------------------------------------------------------------
