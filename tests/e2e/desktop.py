@@ -194,16 +194,22 @@ class Window:
 
 
 class Program:
-    def __init__(self, desktop, site, env=None):
+    def __init__(self, desktop, site, env=None, without=()):
+        """`env` adds to the desktop's environment; `without` names variables to leave out."""
         self.desktop = desktop
         env = dict(desktop.env, MUSICBOX_VENDOR_HOST=f"127.0.0.1:{site.port}", **(env or {}))
+        for name in without:
+            env.pop(name, None)
         self.process = subprocess.Popen([BINARY], env=env, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)
 
     def find(self, title=TITLE, timeout=10.0):
+        """The program's window with this title. Its tray icon in an XEmbed tray bears the
+        same title, so an embedded window (one with _XEMBED_INFO) is passed over."""
         def search():
-            ids = self.desktop.run("xdotool", "search", "--all", "--pid", str(self.process.pid),
-                                   "--name", title).split()
+            ids = [wid for wid in self.desktop.run("xdotool", "search", "--all", "--pid",
+                                                   str(self.process.pid), "--name", title).split()
+                   if "_XEMBED_INFO(" not in self.desktop.run("xprop", "-id", wid, "_XEMBED_INFO")]
             return ids[0] if ids else None
         wid = wait_for(search, timeout=timeout, step=0.02)
         return Window(self.desktop, wid) if wid else None
