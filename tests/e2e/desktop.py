@@ -205,12 +205,15 @@ class Program:
 
     def find(self, title=TITLE, timeout=10.0):
         """The program's window with this title. Its tray icon in an XEmbed tray bears the
-        same title, so an embedded window (one with _XEMBED_INFO) is passed over."""
+        same title and may come first, and it may not be marked as embedded yet when found:
+        what is no larger than a tray icon (64 pixels a side) is passed over."""
         def search():
-            ids = [wid for wid in self.desktop.run("xdotool", "search", "--all", "--pid",
-                                                   str(self.process.pid), "--name", title).split()
-                   if "_XEMBED_INFO(" not in self.desktop.run("xprop", "-id", wid, "_XEMBED_INFO")]
-            return ids[0] if ids else None
+            for wid in self.desktop.run("xdotool", "search", "--all", "--pid", str(self.process.pid),
+                                        "--name", title).split():
+                info = Window(self.desktop, wid).info()
+                if info and (info["width"] > 64 or info["height"] > 64):
+                    return wid
+            return None
         wid = wait_for(search, timeout=timeout, step=0.02)
         return Window(self.desktop, wid) if wid else None
 

@@ -76,6 +76,12 @@ class AccessibilityTest(unittest.TestCase):
         program = Program(desktop, site, bridge_env, without=["NO_AT_BRIDGE"])
         self.addCleanup(program.stop)
         window = program.shown_window()
+        # Acted on as soon as the X server maps it, the program may not have heard of the map
+        # yet, and a minimise then gets lost in the toolkit. A user's press comes after the
+        # map; so does the focus the window manager gives a new window, which the tree shows.
+        frame, _ = self.frame_controls(program)
+        self.assertTrue(wait_for(lambda: frame.getState().contains(pyatspi.STATE_ACTIVE)),
+                        "the window takes the focus")
         return program, window
 
     def application(self, program):
@@ -123,7 +129,8 @@ class AccessibilityTest(unittest.TestCase):
         accessible.queryAction().doAction(0)
 
     def question_button(self, program, labels):
-        """A push button of the close question, found through the tree."""
+        """A push button of the close question, found through the tree by its label in
+        English or Chinese ("No", "否(_N)")."""
         app = self.application(program)
 
         def search():
@@ -132,7 +139,7 @@ class AccessibilityTest(unittest.TestCase):
                     if top.name == "Marovi音乐盒消息":
                         found = pyatspi.findAllDescendants(
                             top, lambda a: a.getRole() == pyatspi.ROLE_PUSH_BUTTON
-                            and a.name.replace("_", "") in labels)
+                            and a.name.replace("_", "").startswith(labels))
                         return found[0] if found else None
             except GLib.Error:
                 return None
@@ -155,9 +162,9 @@ class AccessibilityTest(unittest.TestCase):
         # The drawn controls in stacking order; besides them only the two web panes. The
         # strips and the picture boxes are not there, nor any anonymous drawing area.
         drawn = [c for c in found if c.getRoleName() in ("link", "push button", "label")]
+        self.assertEqual(len(drawn), len(CONTROLS), [(c.getRoleName(), c.name) for c in drawn])
         self.assertEqual([(c.getRoleName(), c.name if name is not None else None)
                           for c, (_, name) in zip(drawn, CONTROLS)], CONTROLS)
-        self.assertEqual(len(drawn), len(CONTROLS))
         others = [c for c in found if c not in drawn]
         self.assertLessEqual(len(others), 2, [c.getRoleName() for c in others])
         self.assertNotIn(pyatspi.ROLE_DRAWING_AREA, [c.getRole() for c in found])
