@@ -16,6 +16,12 @@ constexpr Colour CloseTransparent{255, 80, 128};
 // "标签", the caption a label has in the form.
 constexpr char LabelCaption[] = "\xB1\xEA\xC7\xA9";
 
+// What each picture button does, as assistive technology reads it out.
+constexpr char MaximizeName[] = "\xD7\xEE\xB4\xF3\xBB\xAF";  // 最大化
+constexpr char CloseName[] = "\xB9\xD8\xB1\xD5";             // 关闭
+constexpr char MinimizeName[] = "\xD7\xEE\xD0\xA1\xBB\xAF";  // 最小化
+constexpr char RestoreName[] = "\xBB\xB9\xD4\xAD";           // 还原
+
 FormControl LinkRow(ControlId id, const char* name, int l, int t, int w, int h, const char* caption,
                     const char* path, Colour hover) {
     FormControl row{id, name, ControlKind::HyperlinkBox, l, t, w, h, true, Hand};
@@ -28,9 +34,10 @@ FormControl LinkRow(ControlId id, const char* name, int l, int t, int w, int h, 
 }
 
 FormControl ButtonRow(ControlId id, const char* name, int l, int t, bool visible, CursorKind cursor,
-                      ButtonImageSet images) {
+                      ButtonImageSet images, const char* accessibleName) {
     FormControl row{id, name, ControlKind::PictureButton, l, t, 23, 23, visible, cursor};
     row.images = images;
+    row.accessibleName = accessibleName;
     if (images == ButtonImageSet::Close) {
         row.hasTransparentColour = true;
         row.transparentColour = CloseTransparent;
@@ -70,13 +77,13 @@ const std::array<FormControl, FormControlCount> Rows = {
          "\xB9\xBA\xC2\xF2\xB9\xE2\xC5\xCC", "/music/yyh/buy/index.htm", Green),
     // 图形按钮1, 窗口关闭, 窗口最小化, 图形按钮2
     ButtonRow(MaximizeButton, "\xCD\xBC\xD0\xCE\xB0\xB4\xC5\xA5" "1", 224, 200, true, Hand,
-           ButtonImageSet::Maximize),
+           ButtonImageSet::Maximize, MaximizeName),
     ButtonRow(CloseButton, "\xB4\xB0\xBF\xDA\xB9\xD8\xB1\xD5", 245, 54, true, Hand,
-           ButtonImageSet::Close),
+           ButtonImageSet::Close, CloseName),
     ButtonRow(MinimizeButton, "\xB4\xB0\xBF\xDA\xD7\xEE\xD0\xA1\xBB\xAF", 257, 5, true, Hand,
-           ButtonImageSet::Minimize),
+           ButtonImageSet::Minimize, MinimizeName),
     ButtonRow(RestoreButton, "\xCD\xBC\xD0\xCE\xB0\xB4\xC5\xA5" "2", 224, 248, false, Arrow,
-           ButtonImageSet::Restore),
+           ButtonImageSet::Restore, RestoreName),
     // 标签右上, 标签左上, 标签上, 标签移
     StripRow(GripTopRight, "\xB1\xEA\xC7\xA9\xD3\xD2\xC9\xCF", 295, 0, 5, 25, true,
           SizeNorthEastSouthWest),

@@ -39,6 +39,9 @@ struct FormControl {
     Colour visitedColour = Black;  // hyperlink boxes
     Colour hoverColour = Black;    // hyperlink boxes
     ButtonImageSet images = ButtonImageSet::None;
+    // Picture buttons: what the button does, the name that assistive technology reads out
+    // (GBK). A button shows only a picture, so nothing else would name it.
+    const char* accessibleName = "";
     bool hasTransparentColour = false;
     Colour transparentColour = Black;
 };

@@ -361,8 +361,7 @@ std::string Host::VendorUrl(std::string_view path) const {
 // A hyperlink box opens its URL on the press; when the default handler fails it tries
 // the default application for HTML documents. The visited mark records the outcome.
 void Host::OpenLink(ControlId link) {
-    const std::string_view path = FormRow(link).path;
-    const std::string url = path.empty() ? std::string() : VendorUrl(path);
+    const std::string url = LinkAddress(link);
     const bool opened =
         !url.empty() && (backend_.OpenUri(url) || backend_.OpenWithHtmlHandler(url));
     state(link).visited = opened;
@@ -374,6 +373,24 @@ Text Host::DrawnText(ControlId control) const {
     if (s.caption.empty() && KindOf(control) == ControlKind::HyperlinkBox)
         return Text(VendorUrl(FormRow(control).path));
     return s.caption;
+}
+
+Text Host::AccessibleName(ControlId control) const {
+    switch (KindOf(control)) {
+        case ControlKind::PictureButton:
+            return Text(FormRow(control).accessibleName);
+        case ControlKind::Label:
+        case ControlKind::HyperlinkBox:
+            return DrawnText(control);
+        default:
+            return Text();
+    }
+}
+
+std::string Host::LinkAddress(ControlId control) const {
+    if (KindOf(control) != ControlKind::HyperlinkBox) return std::string();
+    const std::string_view path = FormRow(control).path;
+    return path.empty() ? std::string() : VendorUrl(path);
 }
 
 Colour Host::TextColour(ControlId control) const {

@@ -147,6 +147,8 @@ private:
     bool Hovering(ControlId control) const override { return state(control).hovering; }
     Text DrawnText(ControlId control) const override;
     Colour TextColour(ControlId control) const override;
+    Text AccessibleName(ControlId control) const override;
+    std::string LinkAddress(ControlId control) const override;
 
     ControlState& state(ControlId id) { return controls_[static_cast<std::size_t>(Index(id))]; }
     const ControlState& state(ControlId id) const {

@@ -4,6 +4,8 @@
 // the handlers, which hold a Host, cannot call these.
 #pragma once
 
+#include <string>
+
 #include "frame/form.h"
 #include "frame/geometry.h"
 #include "frame/ids.h"
@@ -39,6 +41,11 @@ public:
     // The colour it is drawn in: a hyperlink box's hover, visited or normal colour, else
     // the form's text colour.
     virtual Colour TextColour(ControlId control) const = 0;
+    // What assistive technology calls a control: a picture button by what it does, a label
+    // or hyperlink box by the text it draws; empty for every other kind.
+    virtual Text AccessibleName(ControlId control) const = 0;
+    // The address a hyperlink box opens; empty when it has none, and for every other kind.
+    virtual std::string LinkAddress(ControlId control) const = 0;
 
 protected:
     ~HostInput() = default;

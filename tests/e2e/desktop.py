@@ -194,20 +194,29 @@ class Window:
 
 
 class Program:
-    def __init__(self, desktop, site, env=None):
+    def __init__(self, desktop, site, env=None, without=()):
+        """`env` adds to the desktop's environment; `without` names variables to leave out."""
         self.desktop = desktop
         env = dict(desktop.env, MUSICBOX_VENDOR_HOST=f"127.0.0.1:{site.port}", **(env or {}))
+        for name in without:
+            env.pop(name, None)
         self.process = subprocess.Popen([BINARY], env=env, stdout=subprocess.DEVNULL,
                                         stderr=subprocess.DEVNULL)
 
     def find(self, title=TITLE, timeout=10.0):
-        """The program's window with this title. The XEmbed tray icon's window carries the
-        same title (its tip) and the same process: it is told apart by its _XEMBED_INFO."""
+        """The program's window with this title. Its tray icon in an XEmbed tray bears the
+        same title and may come first: a window with _XEMBED_INFO, or one no larger than a
+        tray icon (64 pixels a side, in case it is found before it is embedded), is passed
+        over."""
         def search():
-            ids = self.desktop.run("xdotool", "search", "--all", "--pid", str(self.process.pid),
-                                   "--name", title).split()
-            windows = [i for i in ids if "_XEMBED_INFO(" not in self.desktop.run("xprop", "-id", i, "_XEMBED_INFO")]
-            return windows[0] if windows else None
+            for wid in self.desktop.run("xdotool", "search", "--all", "--pid", str(self.process.pid),
+                                        "--name", title).split():
+                if "_XEMBED_INFO(" in self.desktop.run("xprop", "-id", wid, "_XEMBED_INFO"):
+                    continue
+                info = Window(self.desktop, wid).info()
+                if info and (info["width"] > 64 or info["height"] > 64):
+                    return wid
+            return None
         wid = wait_for(search, timeout=timeout, step=0.02)
         return Window(self.desktop, wid) if wid else None
 

@@ -228,5 +228,55 @@ TEST_F(ModelTest, WhatABackendDrawsComesFromTheModel) {
     EXPECT_EQ(sim.Effects().size(), effects + 1);
 }
 
+// What a backend reads to name each control for assistive technology, and where a
+// hyperlink box leads: the values live in the model, the backend only passes them on.
+TEST_F(ModelTest, AccessibleNamesAndLinkAddressesComeFromTheModel) {
+    Load();
+    const HostInput& input = HostInspector::InputOf(host);
+    struct Case {
+        ControlId control;
+        const char* name;  // GBK
+        const char* address;
+    };
+    const Case cases[] = {
+        // Picture buttons: what they do.
+        {MaximizeButton, "\xD7\xEE\xB4\xF3\xBB\xAF", ""},  // 最大化
+        {CloseButton, "\xB9\xD8\xB1\xD5", ""},             // 关闭
+        {MinimizeButton, "\xD7\xEE\xD0\xA1\xBB\xAF", ""},  // 最小化
+        {RestoreButton, "\xBB\xB9\xD4\xAD", ""},           // 还原
+        // Hyperlink boxes: their captions, and the address each opens.
+        {HomeLink, "Marovi\xD2\xF4\xC0\xD6\xBA\xD0", "http://vendor.test/music/yyh/down/index.htm"},
+        {MusicDownloadLink, "\xCF\xC2\xD4\xD8\xD2\xF4\xC0\xD6",  // 下载音乐
+         "http://vendor.test/music/yyh/dj/index.htm"},
+        {BuyDiscLink, "\xB9\xBA\xC2\xF2\xB9\xE2\xC5\xCC",  // 购买光盘
+         "http://vendor.test/music/yyh/buy/index.htm"},
+        // Labels: their captions as loaded.
+        {PlayerVersionLabel, "Marovi\xD2\xF4\xC0\xD6\xBA\xD0", ""},  // Marovi音乐盒
+        {LatestVersionLabel, "\xB1\xEA\xC7\xA9", ""},                // 标签
+        {CurrentVersionLabel, "\xB1\xEA\xC7\xA9", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(input.AccessibleName(c.control), Text(c.name)) << CodeName(c.control);
+        EXPECT_EQ(input.LinkAddress(c.control), c.address) << CodeName(c.control);
+    }
+    // Strips, picture boxes, panes and timers are nameless and lead nowhere.
+    for (const FormControl& row : FormControls()) {
+        const bool named = row.kind == ControlKind::PictureButton ||
+                           row.kind == ControlKind::HyperlinkBox || row.kind == ControlKind::Label;
+        EXPECT_EQ(input.AccessibleName(row.id).empty(), !named) << CodeName(row.id);
+        if (row.kind != ControlKind::HyperlinkBox) {
+            EXPECT_EQ(input.LinkAddress(row.id), "") << CodeName(row.id);
+        }
+    }
+
+    // A caption write renames at once; a hyperlink box without a caption is named by the
+    // address it draws instead.
+    host.SetProperty(CurrentVersionLabel, Caption, VersionText);
+    EXPECT_EQ(input.AccessibleName(CurrentVersionLabel), Text("V 4.2"));
+    host.SetProperty(MusicDownloadLink, Caption, "");
+    EXPECT_EQ(input.AccessibleName(MusicDownloadLink),
+              Text("http://vendor.test/music/yyh/dj/index.htm"));
+}
+
 }  // namespace
 }  // namespace musicbox

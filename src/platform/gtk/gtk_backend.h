@@ -7,6 +7,7 @@
 //   gtk_web_pane.cpp  the web-browser panes and the engine's settings
 //   gtk_shell.cpp     the tray icon and its menu, opening URLs
 //   gtk_skin.cpp      the pictures and how each kind of control paints itself
+//   gtk_accessible.cpp what the drawn controls are to assistive technology (AT-SPI)
 //
 // Backend interface, what it implements:
 //   [x] screen and work area of the primary monitor (x11_desktop.cpp)
@@ -18,6 +19,8 @@
 //   [x] Yes/No box, modal
 //   [x] tray icon (StatusNotifierItem, XEmbed where no watcher runs) and its menu
 //   [x] opening URLs through GIO, HTTP through the libcurl client
+//   [x] assistive technology: buttons, links and labels with their names, texts, addresses
+//       and default actions (gtk_accessible.cpp); strips and picture boxes left out
 // What it leaves out:
 //   [ ] the label message 0x8075: X11 has no counterpart (nothing sends it)
 //   [ ] the window-menu style bit: it lives only in the host's style word (the window
@@ -93,6 +96,7 @@ private:
         bool pressed = false;              // the left button went down on it
         GdkPixbuf* shapeImage = nullptr;   // the image whose shape the button has taken
         guint timerSource = 0;
+        guint actionSource = 0;  // a default action asked for, waiting for the loop
     };
     struct Press {
         ControlId strip;
@@ -135,6 +139,15 @@ private:
     static gboolean OnStripButton(GtkWidget*, GdkEventButton*, gpointer);
     static gboolean OnStripMotion(GtkWidget*, GdkEventMotion*, gpointer);
     static void OnLayoutRealize(GtkWidget*, gpointer);
+
+    // gtk_accessible.cpp
+    struct Accessibility;  // the accessibles' types and what they answer
+    GtkWidget* NewDrawnArea(ControlId id);
+    GtkWidget* NewFrameLayout();
+    bool InTree(GtkWidget* child) const;
+    void AnnounceName(ControlId id);
+    bool PressReaches(ControlId id);
+    bool QueueDefaultAction(ControlId id);
 
     // gtk_web_pane.cpp
     GtkWidget* CreateWebPane(ControlId id, const std::string& address);

@@ -71,7 +71,7 @@ void GtkBackend::CreateControl(const FormControl& row, const std::string& addres
 }
 
 GtkWidget* GtkBackend::CreateDrawnControl(ControlId id) {
-    GtkWidget* widget = gtk_drawing_area_new();
+    GtkWidget* widget = NewDrawnArea(id);
     gtk_widget_add_events(widget, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
                                       GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK);
     gpointer data = CallbackFor(id);
@@ -131,6 +131,8 @@ void GtkBackend::DestroyControl(ControlId id) {
 void GtkBackend::ReleaseControl(Control& c) {
     if (c.timerSource != 0) g_source_remove(c.timerSource);
     c.timerSource = 0;
+    if (c.actionSource != 0) g_source_remove(c.actionSource);
+    c.actionSource = 0;
     if (c.inputWindow != nullptr) {
         gdk_window_set_user_data(c.inputWindow, nullptr);
         gdk_window_destroy(c.inputWindow);
@@ -167,7 +169,10 @@ void GtkBackend::ShowControl(ControlId id, bool visible) {
     Restack();
 }
 
-void GtkBackend::SetControlCaption(ControlId id, const Text&) { RepaintControl(id); }
+void GtkBackend::SetControlCaption(ControlId id, const Text&) {
+    RepaintControl(id);
+    AnnounceName(id);
+}
 
 void GtkBackend::RepaintControl(ControlId id) {
     if (control(id).widget != nullptr) gtk_widget_queue_draw(control(id).widget);

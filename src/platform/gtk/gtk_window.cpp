@@ -28,7 +28,7 @@ void GtkBackend::CreateWindow(const Rect& placement) {
 
     // A layout clips its children and does not grow with them: the panes reach past the
     // window's right and bottom edges on purpose.
-    layout_ = gtk_layout_new(nullptr, nullptr);
+    layout_ = NewFrameLayout();
     gtk_widget_add_events(
         layout_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK);
     gtk_container_add(GTK_CONTAINER(window_), layout_);
