@@ -254,7 +254,7 @@ class PackageTest(unittest.TestCase):
         result = in_root("apt-get", "purge", "-y", NAME, env={"DEBIAN_FRONTEND": "noninteractive"})
         self.assertEqual(result.returncode, 0, (result.stdout + result.stderr)[-4000:])
         status = in_root("dpkg-query", "--show", "--showformat=${Status}", NAME)
-        self.assertNotIn("installed", status.stdout.replace("not-installed", ""), status.stdout)
+        self.assertIn(status.stdout.strip(), ("", "unknown ok not-installed"), "dpkg forgot the package")
         after = files_in_root()
         brought = listed - before
         self.assertIn("/usr/bin/marovi-musicbox", brought)
