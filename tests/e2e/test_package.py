@@ -217,11 +217,19 @@ class PackageTest(unittest.TestCase):
         self.assertEqual(launch.returncode, 0, f"gtk-launch failed; see {log_path}")
 
         def program_window():
-            ids = desktop.run("xdotool", "search", "--onlyvisible", "--name", TITLE).split()
-            return ids[0] if ids else None
+            """The shown window of the program in the root with its title; its tray icon
+            bears the same title and is passed over (embedded, or no larger than an icon)."""
+            for pid in program_pids():
+                for wid in desktop.run("xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name",
+                                       TITLE).split():
+                    if "_XEMBED_INFO(" in desktop.run("xprop", "-id", wid, "_XEMBED_INFO"):
+                        continue
+                    size = re.findall(r"(?:Width|Height):\s+(\d+)", desktop.run("xwininfo", "-id", wid))
+                    if len(size) == 2 and max(int(n) for n in size) > 64:
+                        return wid
+            return None
         window = wait_for(program_window, timeout=30)
-        self.assertIsNotNone(window, f"no window of the program showed; its output is in {log_path}")
-        self.assertTrue(program_pids(), "the window belongs to the program in the root")
+        self.assertIsNotNone(window, f"no window of the program in the root showed; its output is in {log_path}")
         geometry = re.findall(r"(?:Absolute upper-left [XY]|Width|Height):\s+(\d+)",
                               desktop.run("xwininfo", "-id", window))
         x, y, width, height = (int(n) for n in geometry)
