@@ -4,9 +4,12 @@ black pair of beamed eighth notes in the middle. Writes a one-image 32 x 32, 32-
 file of exactly 4286 bytes (22 bytes of header and directory, a 40-byte bitmap header,
 4096 bytes of BGRA rows bottom row first, and a 128-byte mask).
 
-Also writes the same picture as a 32 x 32 PNG with alpha, for the desktop's icon theme.
+Also writes the same picture as a 32 x 32 PNG with alpha. The picture is described in
+32 x 32 coordinates and sampled afresh at any other size, so the desktop's icon theme gets
+a sharp PNG at each size it asks for (--png SIZE) rather than a blown-up 32 x 32 one.
 
-Usage: draw_icon.py OUTPUT.ico OUTPUT.png
+Usage: draw_icon.py OUTPUT.ico [OUTPUT.png]
+       draw_icon.py --png SIZE OUTPUT.png
 """
 import math
 import struct
@@ -14,8 +17,8 @@ import sys
 
 from draw_skin import png
 
-SIZE = 32
-SAMPLES = 4  # supersampling per axis, for the soft rim
+SIZE = 32  # the icon file's size, and the unit of the coordinates below
+SAMPLES = 4  # supersampling per axis at 32 pixels and above, for the soft rim
 
 
 def inside_note(x, y):
@@ -49,20 +52,26 @@ def sample(x, y):
     return (base, base, min(255, base + 5), 1.0)
 
 
-def draw():
+def draw(size=SIZE):
+    """Rows of (r, g, b, a) pixels of the picture at size x size."""
+    scale = SIZE / size  # exactly 1.0 at 32, so the icon file's pixels never change
+    # Smaller pictures take more samples a pixel, so that each pixel still sees about four
+    # samples a side of a 32 x 32 pixel.
+    samples = max(SAMPLES, math.ceil(SAMPLES * scale))
     pixels = []
-    for row in range(SIZE):
+    for row in range(size):
         line = []
-        for col in range(SIZE):
+        for col in range(size):
             acc = [0.0, 0.0, 0.0, 0.0]
-            for sy in range(SAMPLES):
-                for sx in range(SAMPLES):
-                    r, g, b, a = sample(col + (sx + 0.5) / SAMPLES, row + (sy + 0.5) / SAMPLES)
+            for sy in range(samples):
+                for sx in range(samples):
+                    r, g, b, a = sample((col + (sx + 0.5) / samples) * scale,
+                                        (row + (sy + 0.5) / samples) * scale)
                     acc[0] += r * a
                     acc[1] += g * a
                     acc[2] += b * a
                     acc[3] += a
-            n = SAMPLES * SAMPLES
+            n = samples * samples
             alpha = acc[3] / n
             if alpha == 0:
                 line.append((0, 0, 0, 0))
@@ -92,10 +101,23 @@ def icon_file(pixels):
     return data
 
 
-if __name__ == "__main__":
+def main(args):
+    if len(args) == 3 and args[0] == "--png":
+        size = int(args[1])
+        if not 1 <= size <= 1024:
+            sys.exit(f"draw_icon.py: a size from 1 to 1024 pixels, not {size}")
+        with open(args[2], "wb") as out:
+            out.write(png(draw(size)))
+        return
+    if len(args) not in (1, 2) or args[0].startswith("-"):
+        sys.exit(__doc__)
     pixels = draw()
-    with open(sys.argv[1], "wb") as out:
+    with open(args[0], "wb") as out:
         out.write(icon_file(pixels))
-    if len(sys.argv) > 2:
-        with open(sys.argv[2], "wb") as out:
+    if len(args) > 1:
+        with open(args[1], "wb") as out:
             out.write(png(pixels))
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])

@@ -24,3 +24,7 @@ install_missing() {
     apt-get update -qq
     apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
+
+# Making the Debian package and checking it (scripts/package), and installing it in a fresh
+# Debian root (scripts/test-package).
+package_packages=(git dpkg-dev file lintian debootstrap debian-archive-keyring)

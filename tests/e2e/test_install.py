@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """What `cmake --install` puts on the system: the program, its desktop entry, its icon in
-the hicolor theme and its AppStream metadata carrying the program's version."""
+the hicolor theme at each size and as the icon file, its AppStream metadata carrying the
+program's version, its manual page, and the copyright and changelog of its package."""
 import configparser
+import gzip
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -43,10 +46,35 @@ class InstallTest(unittest.TestCase):
             self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
     def test_icon_in_the_hicolor_theme(self):
-        with open(self.path("share", "icons", "hicolor", "32x32", "apps", "marovi-musicbox.png"), "rb") as f:
-            header = f.read(24)
-        self.assertEqual(header[:8], b"\x89PNG\r\n\x1a\n")
-        self.assertEqual(struct.unpack(">II", header[16:24]), (32, 32))
+        for size in (16, 24, 32, 48, 64, 128, 256):
+            with open(self.path("share", "icons", "hicolor", f"{size}x{size}", "apps", "marovi-musicbox.png"),
+                      "rb") as f:
+                header = f.read(24)
+            self.assertEqual(header[:8], b"\x89PNG\r\n\x1a\n")
+            self.assertEqual(struct.unpack(">II", header[16:24]), (size, size))
+        source = os.path.join(os.path.dirname(__file__), "..", "..", "resources", "program_icon.ico")
+        with open(self.path("share", "marovi-musicbox", "program_icon.ico"), "rb") as installed, \
+                open(source, "rb") as kept:
+            self.assertEqual(installed.read(), kept.read())
+
+    def test_manual_page_copyright_and_changelog(self):
+        with gzip.open(self.path("share", "man", "man1", "marovi-musicbox.1.gz"), "rt", encoding="utf-8") as f:
+            page = f.read()
+        self.assertRegex(page, r'\.TH MAROVI-MUSICBOX 1 \S+ "marovi-musicbox 4\.2\.0\.0"')
+        for section in ("NAME", "SYNOPSIS", "DESCRIPTION", "ENVIRONMENT", "EXIT STATUS"):
+            self.assertIn(f".SH {section}\n", page)
+        exit_status = page.split(".SH EXIT STATUS\n")[1]
+        self.assertEqual(re.findall(r"^\.B (\d)$", exit_status, re.M), ["0", "1", "2"])
+        self.assertIn("MUSICBOX_VENDOR_HOST", page)
+        if shutil.which("man"):
+            result = subprocess.run(["man", "--warnings", "-E", "UTF-8", "-l", "-Tutf8", "-Z",
+                                     self.path("share", "man", "man1", "marovi-musicbox.1.gz")],
+                                    capture_output=True, text=True, env=dict(os.environ, MANWIDTH="80"))
+            self.assertEqual(result.stderr, "", "the page formats without warnings")
+        with open(self.path("share", "doc", "marovi-musicbox", "copyright"), encoding="utf-8") as f:
+            self.assertEqual(f.readline(), "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n")
+        with gzip.open(self.path("share", "doc", "marovi-musicbox", "changelog.gz"), "rt", encoding="utf-8") as f:
+            self.assertRegex(f.readline(), r"^marovi-musicbox \(4\.2\.0\.0\) ")
 
     def test_metainfo_carries_the_version(self):
         component = ElementTree.parse(self.path("share", "metainfo", "marovi-musicbox.metainfo.xml")).getroot()

@@ -10,7 +10,8 @@ SKIN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "res
 
 
 def read_png(path):
-    """(width, height, rows of RGB triples) of an 8-bit RGB PNG without interlacing."""
+    """(width, height, rows of pixels) of an 8-bit RGB or RGBA PNG without interlacing; each
+    pixel an RGB triple or an RGBA quadruple."""
     with open(path, "rb") as f:
         data = f.read()
     assert data[:8] == b"\x89PNG\r\n\x1a\n"
@@ -24,14 +25,15 @@ def read_png(path):
             idat += body
         pos += 12 + length
     width, height, depth, colour_type = header[:4]
-    assert (depth, colour_type) == (8, 2), "8-bit RGB"
-    raw, rows, previous = zlib.decompress(idat), [], bytearray(width * 3)
+    assert depth == 8 and colour_type in (2, 6), "8-bit RGB or RGBA"
+    n = 3 if colour_type == 2 else 4
+    raw, rows, previous = zlib.decompress(idat), [], bytearray(width * n)
     for y in range(height):
-        line = raw[y * (width * 3 + 1):(y + 1) * (width * 3 + 1)]
+        line = raw[y * (width * n + 1):(y + 1) * (width * n + 1)]
         kind, row = line[0], bytearray(line[1:])
         for i in range(len(row)):
-            left = row[i - 3] if i >= 3 else 0
-            up, corner = previous[i], previous[i - 3] if i >= 3 else 0
+            left = row[i - n] if i >= n else 0
+            up, corner = previous[i], previous[i - n] if i >= n else 0
             if kind == 1:
                 row[i] = (row[i] + left) & 255
             elif kind == 2:
@@ -42,7 +44,7 @@ def read_png(path):
                 p = left + up - corner
                 pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
                 row[i] = (row[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
-        rows.append([tuple(row[i:i + 3]) for i in range(0, len(row), 3)])
+        rows.append([tuple(row[i:i + n]) for i in range(0, len(row), n)])
         previous = row
     return width, height, rows
 
