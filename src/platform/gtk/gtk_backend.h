@@ -29,6 +29,7 @@
 #pragma once
 
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include <array>
 #include <memory>
@@ -139,6 +140,10 @@ private:
     // gtk_web_pane.cpp
     GtkWidget* CreateWebPane(ControlId id, const std::string& address);
     static void EndWebProcess(GtkWidget* pane);
+    bool OpenNewWindowAddress(const char* address);
+    static gboolean OnPanePolicy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
+                                 gpointer);
+    static GtkWidget* OnPaneCreate(WebKitWebView*, WebKitNavigationAction*, gpointer);
 
     // gtk_shell.cpp
     void BuildTrayMenu();

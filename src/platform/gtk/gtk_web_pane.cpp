@@ -1,8 +1,13 @@
 // The web-browser panes: WebKitGTK views with the old browser's settings, each loading its
-// address as soon as it is created, hidden or not.
-#include <webkit2/webkit2.h>
-
+// address as soon as it is created, hidden or not, and behaving as a browser's host should.
+//
+// What a page asks of its host, and where it goes:
+//   [x] a new window (a link's own target, window.open after a click, the engine's "open in
+//       new window"): the desktop's handler for http, https and mailto; nothing else
+//   [x] pop-ups without a click: blocked by the engine, as its default is
+#include <algorithm>
 #include <array>
+#include <string_view>
 
 #include "frame/host_input.h"
 #include "platform/gtk/gtk_backend.h"
@@ -18,12 +23,33 @@ struct EngineSetting {
     int value;             // an integer, an enumeration value or a boolean
 };
 
-// The engine's settings that differ from its defaults, one row each.
-const std::array<EngineSetting, 2> EngineSettings = {{
+// The engine's settings that matter to the program, one row each.
+const std::array<EngineSetting, 3> EngineSettings = {{
     // Drawn by the processor: no GPU on many of the desktops it runs on, and none needed.
     {"hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER},
     {"default-font-size", TextSizes[BrowserFontSize]},
+    // The engine's own default, stated because the program relies on it: a page opens a
+    // window only in answer to the user's click, so a page that opens fifty on load opens none.
+    {"javascript-can-open-windows-automatically", FALSE},
 }};
+
+// The schemes whose addresses a page may hand to the desktop as a new window: web pages go
+// to the default browser, mail addresses to the mail program. Anything else (file:, data:,
+// javascript:, a scheme that some program registered) would let a page start programs or
+// open local files on the user's behalf, so it is refused.
+constexpr std::array<std::string_view, 3> NewWindowSchemes = {"http", "https", "mailto"};
+
+bool HandedToDesktop(const char* address) {
+    GUri* uri = address != nullptr ? g_uri_parse(address, G_URI_FLAGS_ENCODED, nullptr) : nullptr;
+    if (uri == nullptr) return false;
+    const std::string_view scheme = g_uri_get_scheme(uri);
+    const char* host = g_uri_get_host(uri);
+    const bool web = scheme == "http" || scheme == "https";
+    const bool allowed = std::ranges::find(NewWindowSchemes, scheme) != NewWindowSchemes.end() &&
+                         (!web || (host != nullptr && *host != '\0'));
+    g_uri_unref(uri);
+    return allowed;
+}
 
 }  // namespace
 
@@ -38,17 +64,43 @@ GtkWidget* GtkBackend::CreateWebPane(ControlId id, const std::string& address) {
     for (const EngineSetting& setting : EngineSettings)
         g_object_set(settings, setting.property, setting.value, nullptr);
 
-    g_signal_connect(view, "decide-policy",
-                     G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision*,
-                                    WebKitPolicyDecisionType type, gpointer user) -> gboolean {
-                         auto* d = static_cast<CallbackData*>(user);
-                         if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
-                             d->backend->input_->InputBeforeNavigate(d->id);
-                         return FALSE;  // the engine's own decision goes on
-                     }),
-                     CallbackFor(id));
+    gpointer data = CallbackFor(id);
+    g_signal_connect(view, "decide-policy", G_CALLBACK(OnPanePolicy), data);
+    g_signal_connect(view, "create", G_CALLBACK(OnPaneCreate), data);
     webkit_web_view_load_uri(view, address.c_str());
     return GTK_WIDGET(view);
+}
+
+gboolean GtkBackend::OnPanePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                  WebKitPolicyDecisionType type, gpointer user) {
+    auto* d = static_cast<CallbackData*>(user);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        d->backend->input_->InputBeforeNavigate(d->id);
+        return FALSE;  // the engine's own decision goes on
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        // A link with a target of its own: the page stays, the address goes to the desktop.
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        d->backend->OpenNewWindowAddress(
+            webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// window.open after a click, and the engine's "open in new window": no view is made, the
+// address goes to the desktop instead.
+GtkWidget* GtkBackend::OnPaneCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer user) {
+    auto* d = static_cast<CallbackData*>(user);
+    d->backend->OpenNewWindowAddress(
+        webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+    return nullptr;
+}
+
+bool GtkBackend::OpenNewWindowAddress(const char* address) {
+    return HandedToDesktop(address) && OpenUri(address);
 }
 
 // The pane's web process ends with it, and its memory is given back at once.

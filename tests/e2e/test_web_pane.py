@@ -1,0 +1,145 @@
+#!/usr/bin/env python3
+"""The web pane as a browser host, on a real desktop: new windows, sessions, crashes, keys,
+downloads, the engine's dialogs. Each case puts one of the demo site's test pages
+(demo-site/music/yyh/test/) into the main pane and acts on it with the real pointer and
+keyboard. The desktop's handlers are a recorder set up through the XDG settings of the
+test, for every scheme and type a page could try to hand over, so that a refused address
+is seen to reach nobody.
+
+Environment: MUSICBOX_BINARY, MUSICBOX_SCREENSHOTS.
+"""
+import os
+import subprocess
+import tempfile
+import time
+import unittest
+
+from desktop import Desktop, Program, Site, wait_for
+
+MAIN = "/music/yyh/V4.1/index.htm"
+TEST = "/music/yyh/test/"
+PANE = (-2, 25)  # where the main pane's page begins in the window
+
+
+def row(n):
+    """The middle of row n of a test page, in the window's coordinates."""
+    return PANE[0] + 20 + 100, PANE[1] + 20 + 50 * n + 20
+
+
+class HandlerWorld:
+    """A home of the test's own: XDG data, config and cache folders, and a recorder as the
+    desktop's default handler for web and mail addresses, local files and HTML."""
+
+    SCHEMES = ["http", "https", "mailto", "file", "data", "javascript"]
+    TYPES = ["text/html", "text/plain", "application/octet-stream"]
+
+    def __init__(self):
+        self.root = tempfile.mkdtemp(prefix="musicbox-world-")
+        self.log = os.path.join(self.root, "opened.log")
+        script = os.path.join(self.root, "record-url")
+        with open(script, "w") as f:
+            f.write(f'#!/bin/sh\nprintf "%s\\n" "$@" >> "{self.log}"\n')
+        os.chmod(script, 0o755)
+        self.data = os.path.join(self.root, "data")
+        self.cache = os.path.join(self.root, "cache")
+        config = os.path.join(self.root, "config")
+        applications = os.path.join(self.data, "applications")
+        os.makedirs(applications)
+        os.makedirs(config)
+        types = ["x-scheme-handler/" + s for s in self.SCHEMES] + self.TYPES
+        with open(os.path.join(applications, "url-recorder.desktop"), "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=URL recorder\n"
+                    f"Exec={script} %u\nMimeType={';'.join(types)};\n")
+        with open(os.path.join(config, "mimeapps.list"), "w") as f:
+            f.write("[Default Applications]\n" + "".join(f"{t}=url-recorder.desktop\n" for t in types))
+        self.downloads = os.path.join(self.root, "Downloads")
+        os.makedirs(self.downloads)
+        with open(os.path.join(config, "user-dirs.dirs"), "w") as f:
+            f.write(f'XDG_DOWNLOAD_DIR="{self.downloads}"\n')
+        self.env = {"XDG_DATA_HOME": self.data, "XDG_CONFIG_HOME": config, "XDG_CACHE_HOME": self.cache,
+                    "XDG_DATA_DIRS": "/usr/share"}
+
+    def opened(self):
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log) as f:
+            return f.read().split()
+
+
+class WebPaneTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.close()
+
+    def start(self, page, world=None, site=None):
+        """The program with a test page as its main page, once the main pane shows it."""
+        self.world = world or HandlerWorld()
+        if site is None:
+            site = Site(self.desktop, main_page=TEST + page)
+            self.addCleanup(site.stop)
+        self.site = site
+        program = Program(self.desktop, site, self.world.env)
+        self.addCleanup(program.stop)
+        window = program.shown_window()
+        self.assertTrue(wait_for(lambda: program.web_processes() == 1, timeout=12), "the switch happened")
+        time.sleep(0.8)
+        return program, window
+
+    def press(self, window, n):
+        window.click(*row(n))
+
+    # --- New windows ---------------------------------------------------------------------
+
+    def test_new_windows_go_to_the_desktop_for_web_and_mail_addresses_only(self):
+        program, window = self.start("new-windows.htm")
+        base = f"http://127.0.0.1:{self.site.port}"
+        # row, what the desktop is handed (None: nothing)
+        cases = [
+            (0, base + TEST + "opened.htm?via=blank"),
+            (1, base + TEST + "opened.htm?via=open"),
+            (2, None),  # a file: target
+            (3, None),  # window.open of a file: address
+            (4, base + TEST + "redirect-to-file"),  # the page itself never follows it
+            (5, "mailto:music@example.com"),
+            (6, None),  # window.open of a data: address
+        ]
+        for n, handed in cases:
+            before = len(self.world.opened())
+            self.press(window, n)
+            if handed:
+                self.assertTrue(wait_for(lambda: len(self.world.opened()) > before),
+                                f"row {n}: nothing handed over")
+                self.assertEqual(self.world.opened()[before:], [handed], f"row {n}")
+            else:
+                time.sleep(1.0)
+                self.assertEqual(self.world.opened()[before:], [], f"row {n}")
+        self.assertFalse([a for a in self.world.opened() if not a.startswith(("http:", "mailto:"))])
+        # The new windows' pages were never fetched here, and the pane kept its page.
+        self.assertEqual(self.site.requests(TEST + "opened.htm?via=blank"), 0)
+        self.assertEqual(self.site.requests(TEST + "redirect-to-file"), 0)
+        self.assertEqual(self.site.requests(MAIN), 1)
+        self.assertEqual(program.web_processes(), 1)
+
+        # A link without a target of its own navigates in the pane.
+        self.press(window, 7)
+        self.assertTrue(wait_for(lambda: self.site.requests(TEST + "inside.htm") == 1))
+        time.sleep(0.8)
+        shot = self.desktop.screenshot("web_pane_inside")
+        x, y = window.geometry()[:2]
+        r, g, b = self.desktop.colour(shot, x + 300, y + 300, 20, 20)
+        self.assertGreater(r, g + 100, f"the linked page shows in the pane: {(r, g, b)}")
+
+    def test_fifty_pop_ups_without_a_click_open_nothing(self):
+        program, window = self.start("popups.htm")
+        self.assertTrue(wait_for(lambda: "popups=tried" in self.site.reports()))
+        time.sleep(1.0)
+        self.assertEqual(self.world.opened(), [])
+        self.assertFalse([r for r in self.site.reports() if "via=popup" in r])
+
+
+if __name__ == "__main__":
+    unittest.main()
