@@ -9,6 +9,7 @@ is seen to reach nobody.
 Environment: MUSICBOX_BINARY, MUSICBOX_SCREENSHOTS.
 """
 import os
+import re
 import subprocess
 import tempfile
 import time
@@ -139,6 +140,57 @@ class WebPaneTest(unittest.TestCase):
         time.sleep(1.0)
         self.assertEqual(self.world.opened(), [])
         self.assertFalse([r for r in self.site.reports() if "via=popup" in r])
+
+    # --- Sessions ------------------------------------------------------------------------
+
+    def sessions(self):
+        """(id set, ids seen as cookies, ids seen in local storage) for each visit, in order."""
+        found = []
+        for report in self.site.reports():
+            m = re.fullmatch(r"session=(\w+)&seen=([\w.]*)&stored=([\w.]*)", report)
+            if m:
+                found.append((m.group(1), set(filter(None, m.group(2).split("."))),
+                              set(filter(None, m.group(3).split(".")))))
+        return found
+
+    def close(self, program, window):
+        self.desktop.run("xdotool", "windowactivate", "--sync", window.id, "key", "alt+F4")
+        self.assertEqual(program.process.wait(10), 0)
+
+    def test_cookies_and_local_storage_outlive_the_program_even_with_two_copies_at_once(self):
+        world = HandlerWorld()
+        site = Site(self.desktop, main_page=TEST + "session.htm")
+        self.addCleanup(site.stop)
+        program, window = self.start("session.htm", world, site)
+        self.assertTrue(wait_for(lambda: len(self.sessions()) == 1))
+        first = self.sessions()[0][0]
+        self.close(program, window)
+
+        # Two copies at once: each sees the first run's values and adds its own.
+        pair = [Program(self.desktop, site, world.env) for _ in range(2)]
+        for p in pair:
+            self.addCleanup(p.stop)
+        windows = [p.shown_window() for p in pair]
+        self.assertTrue(wait_for(lambda: len(self.sessions()) == 3, timeout=15), self.sessions())
+        for _, cookies, stored in self.sessions()[1:]:
+            self.assertEqual(cookies, {first})
+            self.assertEqual(stored, {first})
+        for p, w in zip(pair, windows):
+            self.close(p, w)
+
+        program, window = self.start("session.htm", world, site)
+        self.assertTrue(wait_for(lambda: len(self.sessions()) == 4))
+        everyone = {s[0] for s in self.sessions()[:3]}
+        self.assertEqual(self.sessions()[3][1], everyone, "no copy lost the other's cookie")
+        # Local storage is the engine's own file per site, which one copy holds while it runs:
+        # what the first run stored is kept (two copies at once keep only one copy's values).
+        self.assertIn(first, self.sessions()[3][2])
+        self.close(program, window)
+
+        # Everything went into the program's own folders.
+        self.assertEqual(sorted(os.listdir(world.data)), ["applications", "marovi-musicbox"])
+        self.assertTrue(os.path.exists(os.path.join(world.data, "marovi-musicbox", "cookies.sqlite")))
+        self.assertIn("marovi-musicbox", os.listdir(world.cache))
 
 
 if __name__ == "__main__":

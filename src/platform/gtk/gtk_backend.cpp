@@ -23,6 +23,7 @@ GtkBackend::GtkBackend()
 GtkBackend::~GtkBackend() {
     trayIcon_.reset();
     DestroyWindow();
+    ReleaseWebContext();
     if (destructionSource_ != 0) g_source_remove(destructionSource_);
 }
 

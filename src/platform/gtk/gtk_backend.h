@@ -139,6 +139,8 @@ private:
 
     // gtk_web_pane.cpp
     GtkWidget* CreateWebPane(ControlId id, const std::string& address);
+    WebKitWebContext* WebContext();
+    void ReleaseWebContext();
     static void EndWebProcess(GtkWidget* pane);
     bool OpenNewWindowAddress(const char* address);
     static gboolean OnPanePolicy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
@@ -160,6 +162,8 @@ private:
     std::unique_ptr<TrayIcon> trayIcon_;
     GtkWidget* trayMenu_ = nullptr;
     GdkPixbuf* programIcon_ = nullptr;
+    // The engine's session (cookies, storage, cache, web processes), shared by both panes.
+    WebKitWebContext* webContext_ = nullptr;
     guint destructionSource_ = 0;
     bool loopRunning_ = false;
 };

@@ -5,6 +5,11 @@
 //   [x] a new window (a link's own target, window.open after a click, the engine's "open in
 //       new window"): the desktop's handler for http, https and mailto; nothing else
 //   [x] pop-ups without a click: blocked by the engine, as its default is
+//   [x] cookies (SQLite), local storage and cache: kept between runs in the program's own
+//       XDG data and cache folders, one session for both panes
+//   [x] a page that takes memory without end: its web process is stopped at a limit
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -39,6 +44,33 @@ const std::array<EngineSetting, 3> EngineSettings = {{
 // open local files on the user's behalf, so it is refused.
 constexpr std::array<std::string_view, 3> NewWindowSchemes = {"http", "https", "mailto"};
 
+// The program's folder under the XDG data and cache folders.
+constexpr char ProgramFolder[] = "marovi-musicbox";
+constexpr char CookieFile[] = "cookies.sqlite";
+
+// A web process may use a quarter of the machine's memory, and never more than 2 GiB: the
+// portal's heaviest page (a film) keeps well under 1 GiB, two panes run at once during the
+// welcome page, and the rest belongs to the desktop. A page that grows beyond it (about
+// 100 MB a second for a page that allocates without end) is stopped there and treated as a
+// crash, instead of driving the machine into its out-of-memory killer. The engine checks
+// every second, so it overshoots by about 100 MB at most; it starts giving memory back at
+// half and three quarters of the limit.
+constexpr guint MaximumWebProcessMebibytes = 2048;
+constexpr guint MinimumWebProcessMebibytes = 512;
+struct MemoryPressure {
+    double conservative, strict, kill;  // fractions of the limit
+    double pollSeconds;
+};
+constexpr MemoryPressure WebProcessMemory = {0.5, 0.75, 1.0, 1.0};
+
+guint WebProcessMemoryLimit() {
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    const guint64 mebibytes =
+        pages > 0 && pageSize > 0 ? static_cast<guint64>(pages) * pageSize / (1024 * 1024) : 0;
+    return static_cast<guint>(
+        std::clamp<guint64>(mebibytes / 4, MinimumWebProcessMebibytes, MaximumWebProcessMebibytes));
+}
+
 bool HandedToDesktop(const char* address) {
     GUri* uri = address != nullptr ? g_uri_parse(address, G_URI_FLAGS_ENCODED, nullptr) : nullptr;
     if (uri == nullptr) return false;
@@ -57,8 +89,8 @@ GtkWidget* GtkBackend::CreateWebPane(ControlId id, const std::string& address) {
     // The portal's pages start their music themselves, as they did in the old browser.
     WebKitWebsitePolicies* policies =
         webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
-    WebKitWebView* view =
-        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "website-policies", policies, nullptr));
+    WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", WebContext(), "website-policies", policies, nullptr));
     g_object_unref(policies);
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     for (const EngineSetting& setting : EngineSettings)
@@ -97,6 +129,48 @@ GtkWidget* GtkBackend::OnPaneCreate(WebKitWebView*, WebKitNavigationAction* acti
     d->backend->OpenNewWindowAddress(
         webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
     return nullptr;
+}
+
+// Made with the first pane and kept until the backend goes: both panes share one session, as
+// the tabs of a browser do, so that what the user did in one is known to the other.
+WebKitWebContext* GtkBackend::WebContext() {
+    if (webContext_ != nullptr) return webContext_;
+    gchar* data = g_build_filename(g_get_user_data_dir(), ProgramFolder, nullptr);
+    gchar* cache = g_build_filename(g_get_user_cache_dir(), ProgramFolder, nullptr);
+    gchar* cookies = g_build_filename(data, CookieFile, nullptr);
+    WebKitWebsiteDataManager* manager = WEBKIT_WEBSITE_DATA_MANAGER(
+        g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data,
+                     "base-cache-directory", cache, nullptr));
+    // SQLite, so that two copies of the program running at once each add their own rows to
+    // the store instead of the last one to end writing the whole file over the other's.
+    webkit_cookie_manager_set_persistent_storage(
+        webkit_website_data_manager_get_cookie_manager(manager), cookies,
+        WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+
+    WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(memory, WebProcessMemoryLimit());
+    webkit_memory_pressure_settings_set_conservative_threshold(memory,
+                                                               WebProcessMemory.conservative);
+    webkit_memory_pressure_settings_set_strict_threshold(memory, WebProcessMemory.strict);
+    webkit_memory_pressure_settings_set_kill_threshold(memory, WebProcessMemory.kill);
+    webkit_memory_pressure_settings_set_poll_interval(memory, WebProcessMemory.pollSeconds);
+
+    webContext_ =
+        WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
+                                        "memory-pressure-settings", memory, nullptr));
+    webkit_memory_pressure_settings_free(memory);
+    g_object_unref(manager);
+    g_free(cookies);
+    g_free(cache);
+    g_free(data);
+    return webContext_;
+}
+
+void GtkBackend::ReleaseWebContext() {
+    if (webContext_ == nullptr) return;
+    g_signal_handlers_disconnect_by_data(webContext_, this);
+    g_object_unref(webContext_);
+    webContext_ = nullptr;
 }
 
 bool GtkBackend::OpenNewWindowAddress(const char* address) {
