@@ -192,6 +192,73 @@ class WebPaneTest(unittest.TestCase):
         self.assertTrue(os.path.exists(os.path.join(world.data, "marovi-musicbox", "cookies.sqlite")))
         self.assertIn("marovi-musicbox", os.listdir(world.cache))
 
+    # --- Crashes -------------------------------------------------------------------------
+
+    def web_process_pids(self, program):
+        out = subprocess.run(["pgrep", "-P", str(program.process.pid), "-f", "WebKitWebProcess"],
+                             capture_output=True, text=True).stdout
+        return [int(p) for p in out.split()]
+
+    def kill_web_process(self, program):
+        for pid in self.web_process_pids(program):
+            os.kill(pid, 9)
+
+    def test_a_killed_web_process_brings_its_page_back_three_times_a_minute(self):
+        program, window = self.start("plain.htm")
+        self.assertEqual(self.site.requests(MAIN), 1)
+        for n in (2, 3, 4):
+            self.kill_web_process(program)
+            self.assertTrue(wait_for(lambda: self.site.requests(MAIN) == n), f"reload {n - 1}")
+            self.assertTrue(wait_for(lambda: program.web_processes() == 1))
+        # The fourth time in a minute the program's own page stays, and nothing is fetched.
+        self.kill_web_process(program)
+        self.assertTrue(wait_for(lambda: program.web_processes() == 1))
+        time.sleep(1.5)
+        self.assertEqual(self.site.requests(MAIN), 4)
+        self.desktop.screenshot("web_pane_stopped_page")
+        self.assertTrue(window.info()["mapped"])
+        # Its link loads the page again.
+        self.press(window, 1)
+        self.assertTrue(wait_for(lambda: self.site.requests(MAIN) == 5), "the link reloads")
+        self.close(program, window)
+
+    def test_a_page_that_takes_memory_without_end_is_stopped_and_then_left_alone(self):
+        program, window = self.start("hog.htm")
+        # Each load is stopped at the limit: three reloads, then the program's own page.
+        self.assertTrue(wait_for(lambda: self.site.reports().count("hog=started") == 4, timeout=90),
+                        self.site.reports().count("hog=started"))
+        time.sleep(8)
+        self.assertEqual(self.site.reports().count("hog=started"), 4)
+        self.assertEqual(self.site.requests(MAIN), 4)
+        self.desktop.screenshot("web_pane_memory_stopped")
+        self.close(program, window)
+
+    def test_a_page_that_loops_for_ever_leaves_the_frame_usable_and_ends_with_it(self):
+        program, window = self.start("loop.htm")
+        self.assertTrue(wait_for(lambda: "loop=started" in self.site.reports()))
+        time.sleep(1.0)
+        pids = self.web_process_pids(program)
+        self.assertEqual(len(pids), 1)
+        # The frame answers: maximise and restore with its buttons.
+        before = window.geometry()
+        window.click(635 + 11, 4 + 11)
+        changed = wait_for(lambda: window.geometry() != before)
+        self.desktop.screenshot("web_pane_loop_maximised")
+        self.assertTrue(changed, "the maximise button answers")
+        area = self.desktop.work_area()
+        window.click(area[2] - 49 + 11, 4 + 11)
+        self.assertTrue(wait_for(lambda: window.geometry()[2:] == before[2:]))
+        self.close(program, window)
+
+        def gone(pid):
+            try:
+                with open(f"/proc/{pid}/stat") as f:
+                    return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+            except OSError:
+                return True
+        self.assertTrue(wait_for(lambda: all(gone(p) for p in pids), timeout=2),
+                        "the web process ends with the program")
+
 
 if __name__ == "__main__":
     unittest.main()

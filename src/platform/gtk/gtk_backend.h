@@ -34,6 +34,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "frame/backend.h"
 #include "platform/gtk/gtk_skin.h"
@@ -146,6 +147,8 @@ private:
     static gboolean OnPanePolicy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
                                  gpointer);
     static GtkWidget* OnPaneCreate(WebKitWebView*, WebKitNavigationAction*, gpointer);
+    static void OnWebProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
+    void RecoverPane(ControlId id, WebKitWebView* view);
 
     // gtk_shell.cpp
     void BuildTrayMenu();
@@ -164,6 +167,8 @@ private:
     GdkPixbuf* programIcon_ = nullptr;
     // The engine's session (cookies, storage, cache, web processes), shared by both panes.
     WebKitWebContext* webContext_ = nullptr;
+    // When each pane's web process ended without being asked to, oldest first.
+    std::array<std::vector<gint64>, ControlCount> webProcessCrashes_{};
     guint destructionSource_ = 0;
     bool loopRunning_ = false;
 };

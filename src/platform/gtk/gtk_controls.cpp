@@ -118,15 +118,13 @@ void GtkBackend::OnLayoutRealize(GtkWidget*, gpointer user) {
     self->Restack();
 }
 
-void GtkBackend::DestroyControl(ControlId id) {
-    Control& c = control(id);
-    if (c.widget != nullptr && c.row->kind == ControlKind::WebBrowserPane) EndWebProcess(c.widget);
-    ReleaseControl(c);
-}
+void GtkBackend::DestroyControl(ControlId id) { ReleaseControl(control(id)); }
 
 // Takes a control's native parts down, its signals first, so that none of our handlers
-// runs while they go.
+// runs while they go. A web pane's process is ended first: one busy in a page's endless
+// script would not notice that its view has gone.
 void GtkBackend::ReleaseControl(Control& c) {
+    if (c.widget != nullptr && c.row->kind == ControlKind::WebBrowserPane) EndWebProcess(c.widget);
     if (c.timerSource != 0) g_source_remove(c.timerSource);
     c.timerSource = 0;
     if (c.inputWindow != nullptr) {

@@ -8,6 +8,8 @@
 //   [x] cookies (SQLite), local storage and cache: kept between runs in the program's own
 //       XDG data and cache folders, one session for both panes
 //   [x] a page that takes memory without end: its web process is stopped at a limit
+//   [x] a web process that crashes or is killed: the page is loaded again, at most three
+//       times a minute, then a page of the program's own says so, with a link to try again
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <string_view>
 
 #include "frame/host_input.h"
+#include "platform/gtk/gbk.h"
 #include "platform/gtk/gtk_backend.h"
 
 namespace musicbox::gtk {
@@ -71,6 +74,28 @@ guint WebProcessMemoryLimit() {
         std::clamp<guint64>(mebibytes / 4, MinimumWebProcessMebibytes, MaximumWebProcessMebibytes));
 }
 
+// A web process that ends on its own is replaced and its page loaded again; a page that
+// brings its process down each time it loads would do so for ever, so after three times in
+// a minute the pane shows the program's own page instead and waits for the user.
+constexpr std::size_t MaximumReloads = 3;
+constexpr gint64 ReloadPeriod = 60 * G_USEC_PER_SEC;
+
+// The program's page for a pane whose page stopped, in GBK as all of its texts. Row 1 of the
+// page is the link that loads the page again.
+constexpr char StoppedPageTitle[] = "\xD2\xB3\xC3\xE6\xCD\xA3\xD6\xB9\xC1\xCB";  // 页面停止了
+constexpr char StoppedPageText[] =
+    "\xB4\xCB\xD2\xB3\xC3\xE6\xD2\xD1\xB6\xE0\xB4\xCE\xCD\xA3\xD6\xB9\xD4\xCB\xD0\xD0"
+    "\xA1\xA3";  // 此页面已多次停止运行。
+constexpr char ReloadLinkText[] =
+    "\xD6\xD8\xD0\xC2\xD4\xD8\xC8\xEB\xB4\xCB\xD2\xB3\xC3\xE6";  // 重新载入此页面
+constexpr char StoppedPage[] =
+    "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%s</title></head>"
+    "<body style=\"margin:0;background:#101820;color:#e8e8e8;font-family:sans-serif\">"
+    "<p style=\"position:absolute;left:20px;top:20px;margin:0;line-height:40px\">%s</p>"
+    "<a href=\"%s\" style=\"position:absolute;left:20px;top:70px;width:400px;height:40px;"
+    "line-height:40px;background:#3a6ea5;color:#fff;text-decoration:none\">%s</a>"
+    "</body></html>";
+
 bool HandedToDesktop(const char* address) {
     GUri* uri = address != nullptr ? g_uri_parse(address, G_URI_FLAGS_ENCODED, nullptr) : nullptr;
     if (uri == nullptr) return false;
@@ -99,6 +124,7 @@ GtkWidget* GtkBackend::CreateWebPane(ControlId id, const std::string& address) {
     gpointer data = CallbackFor(id);
     g_signal_connect(view, "decide-policy", G_CALLBACK(OnPanePolicy), data);
     g_signal_connect(view, "create", G_CALLBACK(OnPaneCreate), data);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(OnWebProcessEnded), data);
     webkit_web_view_load_uri(view, address.c_str());
     return GTK_WIDGET(view);
 }
@@ -129,6 +155,33 @@ GtkWidget* GtkBackend::OnPaneCreate(WebKitWebView*, WebKitNavigationAction* acti
     d->backend->OpenNewWindowAddress(
         webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
     return nullptr;
+}
+
+// Ended by the program (the welcome pane going, the window closing) is not a crash; any
+// other end is: a crash, the engine's memory limit, the system's out-of-memory killer.
+void GtkBackend::OnWebProcessEnded(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                   gpointer user) {
+    auto* d = static_cast<CallbackData*>(user);
+    if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) d->backend->RecoverPane(d->id, view);
+}
+
+void GtkBackend::RecoverPane(ControlId id, WebKitWebView* view) {
+    std::vector<gint64>& crashes = webProcessCrashes_[static_cast<std::size_t>(Index(id))];
+    const gint64 now = g_get_monotonic_time();
+    std::erase_if(crashes, [now](gint64 at) { return now - at >= ReloadPeriod; });
+    crashes.push_back(now);
+    if (crashes.size() <= MaximumReloads) return webkit_web_view_reload(view);
+
+    // The link leads back to the page that stopped; its address is the page's, so it is
+    // escaped before it goes into the markup.
+    const char* uri = webkit_web_view_get_uri(view);
+    gchar* link = g_markup_escape_text(uri != nullptr ? uri : "", -1);
+    gchar* page =
+        g_strdup_printf(StoppedPage, ToUtf8(StoppedPageTitle).c_str(),
+                        ToUtf8(StoppedPageText).c_str(), link, ToUtf8(ReloadLinkText).c_str());
+    webkit_web_view_load_alternate_html(view, page, uri, nullptr);
+    g_free(page);
+    g_free(link);
 }
 
 // Made with the first pane and kept until the backend goes: both panes share one session, as
