@@ -259,6 +259,55 @@ class WebPaneTest(unittest.TestCase):
         self.assertTrue(wait_for(lambda: all(gone(p) for p in pids), timeout=2),
                         "the web process ends with the program")
 
+    # --- Keys ----------------------------------------------------------------------------
+
+    def colour_at(self, window, x, y, name):
+        wx, wy = window.geometry()[:2]
+        return self.desktop.colour(self.desktop.screenshot(name), wx + x, wy + y, 4, 4)
+
+    def keys(self, window, *keys):
+        self.desktop.run("xdotool", "windowactivate", "--sync", window.id, "key", "--delay", "60", *keys)
+
+    def test_reload_back_forward_and_zoom_keys_and_buttons(self):
+        program, window = self.start("plain.htm")
+        window.click(500, 300)  # into the page: the keys go to it
+        # Reload: the server sees the page again.
+        for n, key in ((2, "F5"), (3, "ctrl+r")):
+            self.keys(window, key)
+            self.assertTrue(wait_for(lambda: self.site.requests(MAIN) == n), key)
+
+        # Back and forward, by keys and by the mouse's side buttons; the inside page is red.
+        def red():
+            r, g, b = self.colour_at(window, 500, 300, "web_pane_history")
+            return r > g + 100
+        self.press(window, 0)
+        self.assertTrue(wait_for(red), "the link navigates")
+        for action, expected in (("alt+Left", False), ("alt+Right", True), ("8", False), ("9", True)):
+            if action.isdigit():
+                window.click(500, 300)
+                i = window.info()
+                self.desktop.run("xdotool", "mousemove", str(i["x"] + 500), str(i["y"] + 300), "click", action)
+            else:
+                self.keys(window, action)
+            self.assertTrue(wait_for(lambda: red() == expected, timeout=5), action)
+
+        # Zoom: row 0 (400 px wide from 20) reaches past 440 only when the page is larger.
+        self.keys(window, "alt+Left")
+        self.assertTrue(wait_for(lambda: not red()))
+        edge = (PANE[0] + 470, PANE[1] + 40)
+
+        def zoomed():
+            r, g, b = self.colour_at(window, *edge, "web_pane_zoom")
+            return b > 140  # the row's blue, not the page's dark background
+        for keys, expected in ((["ctrl+plus", "ctrl+plus"], True), (["ctrl+0"], False),
+                               (["ctrl+equal", "ctrl+equal"], True), (["ctrl+minus", "ctrl+minus"], False)):
+            self.keys(window, *keys)
+            self.assertTrue(wait_for(lambda: zoomed() == expected, timeout=5), keys)
+        i = window.info()
+        self.desktop.run("xdotool", "mousemove", str(i["x"] + 500), str(i["y"] + 300), "keydown", "ctrl",
+                         "click", "--repeat", "2", "--delay", "100", "4", "keyup", "ctrl")
+        self.assertTrue(wait_for(lambda: zoomed(), timeout=5), "ctrl and the wheel zoom")
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -149,6 +149,11 @@ private:
     static GtkWidget* OnPaneCreate(WebKitWebView*, WebKitNavigationAction*, gpointer);
     static void OnWebProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
     void RecoverPane(ControlId id, WebKitWebView* view);
+    static gboolean OnPaneKey(GtkWidget*, GdkEventKey*, gpointer);
+    static gboolean OnPaneButton(GtkWidget*, GdkEventButton*, gpointer);
+    static gboolean OnPaneScroll(GtkWidget*, GdkEventScroll*, gpointer);
+    static gboolean OnPaneContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*,
+                                      WebKitHitTestResult*, gpointer);
 
     // gtk_shell.cpp
     void BuildTrayMenu();

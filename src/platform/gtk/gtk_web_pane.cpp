@@ -10,6 +10,8 @@
 //   [x] a page that takes memory without end: its web process is stopped at a limit
 //   [x] a web process that crashes or is killed: the page is loaded again, at most three
 //       times a minute, then a page of the program's own says so, with a link to try again
+//   [x] a browser's keys: reload, back and forward (and the mouse's side buttons), zoom (and
+//       Ctrl with the wheel); the engine's context menu without its inspector item
 #include <unistd.h>
 
 #include <algorithm>
@@ -96,6 +98,76 @@ constexpr char StoppedPage[] =
     "line-height:40px;background:#3a6ea5;color:#fff;text-decoration:none\">%s</a>"
     "</body></html>";
 
+// What a key or a mouse button does in a pane, as in a browser.
+enum class PaneCommand { Reload, Back, Forward, ZoomIn, ZoomOut, ZoomReset };
+
+struct PaneKey {
+    guint modifiers;  // Ctrl and Alt as they must be held; Shift does not count
+    guint key;        // lower case
+    PaneCommand command;
+};
+
+constexpr guint ShortcutModifiers = GDK_CONTROL_MASK | GDK_MOD1_MASK;
+
+constexpr std::array<PaneKey, 11> PaneKeys = {{
+    {0, GDK_KEY_F5, PaneCommand::Reload},
+    {GDK_CONTROL_MASK, GDK_KEY_r, PaneCommand::Reload},
+    {GDK_MOD1_MASK, GDK_KEY_Left, PaneCommand::Back},
+    {GDK_MOD1_MASK, GDK_KEY_Right, PaneCommand::Forward},
+    {GDK_CONTROL_MASK, GDK_KEY_plus, PaneCommand::ZoomIn},
+    {GDK_CONTROL_MASK, GDK_KEY_equal, PaneCommand::ZoomIn},  // plus without Shift
+    {GDK_CONTROL_MASK, GDK_KEY_KP_Add, PaneCommand::ZoomIn},
+    {GDK_CONTROL_MASK, GDK_KEY_minus, PaneCommand::ZoomOut},
+    {GDK_CONTROL_MASK, GDK_KEY_KP_Subtract, PaneCommand::ZoomOut},
+    {GDK_CONTROL_MASK, GDK_KEY_0, PaneCommand::ZoomReset},
+    {GDK_CONTROL_MASK, GDK_KEY_KP_0, PaneCommand::ZoomReset},
+}};
+
+struct PaneButton {
+    guint button;
+    PaneCommand command;
+};
+
+// The mouse's side buttons, as X numbers them.
+constexpr std::array<PaneButton, 2> PaneButtons = {{
+    {8, PaneCommand::Back},
+    {9, PaneCommand::Forward},
+}};
+
+// The zoom steps that Ctrl+plus and Ctrl+minus walk, as browsers offer them.
+constexpr std::array<double, 13> ZoomLevels = {0.3, 0.5,  0.67, 0.8, 0.9, 1.0, 1.1,
+                                               1.2, 1.33, 1.5,  1.7, 2.0, 3.0};
+
+double NextZoom(double current, bool larger) {
+    constexpr double Slack = 0.01;
+    if (larger) {
+        const auto next =
+            std::ranges::find_if(ZoomLevels, [&](double z) { return z > current + Slack; });
+        return next != ZoomLevels.end() ? *next : ZoomLevels.back();
+    }
+    const auto next = std::ranges::find_if(ZoomLevels.rbegin(), ZoomLevels.rend(),
+                                           [&](double z) { return z < current - Slack; });
+    return next != ZoomLevels.rend() ? *next : ZoomLevels.front();
+}
+
+void RunPaneCommand(WebKitWebView* view, PaneCommand command) {
+    const double zoom = webkit_web_view_get_zoom_level(view);
+    switch (command) {
+        case PaneCommand::Reload:
+            return webkit_web_view_reload(view);
+        case PaneCommand::Back:
+            return webkit_web_view_go_back(view);
+        case PaneCommand::Forward:
+            return webkit_web_view_go_forward(view);
+        case PaneCommand::ZoomIn:
+            return webkit_web_view_set_zoom_level(view, NextZoom(zoom, true));
+        case PaneCommand::ZoomOut:
+            return webkit_web_view_set_zoom_level(view, NextZoom(zoom, false));
+        case PaneCommand::ZoomReset:
+            return webkit_web_view_set_zoom_level(view, 1.0);
+    }
+}
+
 bool HandedToDesktop(const char* address) {
     GUri* uri = address != nullptr ? g_uri_parse(address, G_URI_FLAGS_ENCODED, nullptr) : nullptr;
     if (uri == nullptr) return false;
@@ -125,6 +197,10 @@ GtkWidget* GtkBackend::CreateWebPane(ControlId id, const std::string& address) {
     g_signal_connect(view, "decide-policy", G_CALLBACK(OnPanePolicy), data);
     g_signal_connect(view, "create", G_CALLBACK(OnPaneCreate), data);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(OnWebProcessEnded), data);
+    g_signal_connect(view, "key-press-event", G_CALLBACK(OnPaneKey), data);
+    g_signal_connect(view, "button-press-event", G_CALLBACK(OnPaneButton), data);
+    g_signal_connect(view, "scroll-event", G_CALLBACK(OnPaneScroll), data);
+    g_signal_connect(view, "context-menu", G_CALLBACK(OnPaneContextMenu), data);
     webkit_web_view_load_uri(view, address.c_str());
     return GTK_WIDGET(view);
 }
@@ -155,6 +231,58 @@ GtkWidget* GtkBackend::OnPaneCreate(WebKitWebView*, WebKitNavigationAction* acti
     d->backend->OpenNewWindowAddress(
         webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
     return nullptr;
+}
+
+// The browser's keys come before the page's: a page cannot keep the user from reloading it.
+gboolean GtkBackend::OnPaneKey(GtkWidget* view, GdkEventKey* event, gpointer) {
+    const guint modifiers = event->state & ShortcutModifiers;
+    const guint key = gdk_keyval_to_lower(event->keyval);
+    for (const PaneKey& binding : PaneKeys) {
+        if (binding.key == key && binding.modifiers == modifiers) {
+            RunPaneCommand(WEBKIT_WEB_VIEW(view), binding.command);
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+gboolean GtkBackend::OnPaneButton(GtkWidget* view, GdkEventButton* event, gpointer) {
+    if (event->type != GDK_BUTTON_PRESS) return FALSE;
+    for (const PaneButton& binding : PaneButtons) {
+        if (binding.button == event->button) {
+            RunPaneCommand(WEBKIT_WEB_VIEW(view), binding.command);
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+// Ctrl with the wheel zooms, one step a notch; without Ctrl the page scrolls.
+gboolean GtkBackend::OnPaneScroll(GtkWidget* view, GdkEventScroll* event, gpointer) {
+    if ((event->state & ShortcutModifiers) != GDK_CONTROL_MASK) return FALSE;
+    double dy = 0;
+    if (event->direction == GDK_SCROLL_UP) dy = -1;
+    if (event->direction == GDK_SCROLL_DOWN) dy = 1;
+    if (event->direction == GDK_SCROLL_SMOOTH)
+        gdk_event_get_scroll_deltas(reinterpret_cast<GdkEvent*>(event), nullptr, &dy);
+    if (dy != 0)
+        RunPaneCommand(WEBKIT_WEB_VIEW(view), dy < 0 ? PaneCommand::ZoomIn : PaneCommand::ZoomOut);
+    return TRUE;
+}
+
+// The engine's menu keeps its items (back, forward, reload, the link's items), less the
+// inspector, which is for the portal's developers, not for its users.
+gboolean GtkBackend::OnPaneContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                                       WebKitHitTestResult*, gpointer) {
+    for (GList* item = webkit_context_menu_get_items(menu); item != nullptr;) {
+        auto* entry = static_cast<WebKitContextMenuItem*>(item->data);
+        item = item->next;
+        if (webkit_context_menu_item_get_stock_action(entry) ==
+            WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT) {
+            webkit_context_menu_remove(menu, entry);
+        }
+    }
+    return FALSE;
 }
 
 // Ended by the program (the welcome pane going, the window closing) is not a crash; any
