@@ -308,6 +308,94 @@ class WebPaneTest(unittest.TestCase):
                          "click", "--repeat", "2", "--delay", "100", "4", "keyup", "ctrl")
         self.assertTrue(wait_for(lambda: zoomed(), timeout=5), "ctrl and the wheel zoom")
 
+    # --- Downloads -----------------------------------------------------------------------
+
+    def program_window(self, program, title, timeout=10):
+        """A mapped window of the program with this title (a pattern), or None."""
+        def search():
+            for wid in self.desktop.run("xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                        str(program.process.pid), "--name", title).split():
+                return wid
+            return None
+        return wait_for(search, timeout=timeout)
+
+    def transient_for(self, wid):
+        out = self.desktop.run("xprop", "-id", wid, "WM_TRANSIENT_FOR")
+        found = re.search(r"window id # (0x[0-9a-f]+)", out)
+        return int(found.group(1), 16) if found else None
+
+    def save_dialog(self, program, window):
+        dialog = self.program_window(program, "^另存为$")
+        self.assertIsNotNone(dialog, "the save dialog shows")
+        self.assertEqual(self.transient_for(dialog), int(window.id), "it belongs to the window")
+        return dialog
+
+    def downloads(self):
+        return sorted(os.listdir(self.world.downloads))
+
+    def test_a_download_asks_where_and_keeps_nothing_it_did_not_finish(self):
+        program, window = self.start("downloads.htm")
+        # Cancelled in the save dialog: nothing written, nothing fetched beyond the headers.
+        self.press(window, 0)
+        dialog = self.save_dialog(program, window)
+        self.desktop.screenshot("web_pane_save_dialog")
+        self.assertEqual(self.downloads(), [])
+        self.desktop.run("xdotool", "windowactivate", "--sync", dialog, "key", "Escape")
+        self.assertTrue(wait_for(lambda: not self.program_window(program, "^另存为$", timeout=0)))
+        time.sleep(0.5)
+        self.assertEqual(self.downloads(), [])
+
+        # Saved where the dialog starts, the user's download folder, whole; then told where.
+        self.press(window, 0)
+        dialog = self.save_dialog(program, window)
+        self.desktop.run("xdotool", "windowactivate", "--sync", dialog, "key", "Return")
+        told = self.program_window(program, "^下载完成$")
+        self.assertIsNotNone(told, "the user is told where the file is")
+        self.assertEqual(self.transient_for(told), int(window.id))
+        self.desktop.screenshot("web_pane_downloaded")
+        self.assertEqual(self.downloads(), ["song.bin"])
+        with open(os.path.join(self.world.downloads, "song.bin"), "rb") as f:
+            self.assertEqual(f.read(), bytes(range(256)) * 4096)
+        self.desktop.run("xdotool", "windowactivate", "--sync", told, "key", "Return")
+        os.remove(os.path.join(self.world.downloads, "song.bin"))
+
+        # Hostile names end as plain names in the chosen folder; a type the pane cannot
+        # show is saved too.
+        for n, expected in ((2, "bashrc"), (3, "passwd"), (4, "table.dat")):
+            self.press(window, n)
+            dialog = self.save_dialog(program, window)
+            self.desktop.run("xdotool", "windowactivate", "--sync", dialog, "key", "Return")
+            told = self.program_window(program, "^下载完成$")
+            self.assertIsNotNone(told, expected)
+            self.assertEqual(self.downloads(), [expected])
+            self.desktop.run("xdotool", "windowactivate", "--sync", told, "key", "Return")
+            wait_for(lambda: not self.program_window(program, "^下载完成$", timeout=0))
+            os.remove(os.path.join(self.world.downloads, expected))
+        self.assertFalse(os.path.exists(os.path.join(self.desktop.home, ".bashrc")))
+
+        # Without end: its window shows it going; Cancel stops it and leaves nothing.
+        self.press(window, 1)
+        dialog = self.save_dialog(program, window)
+        self.desktop.run("xdotool", "windowactivate", "--sync", dialog, "key", "Return")
+        progress = self.program_window(program, "^正在下载$")
+        self.assertIsNotNone(progress, "the download's window shows")
+        self.assertEqual(self.transient_for(progress), int(window.id))
+        def written():
+            return sum(os.path.getsize(os.path.join(self.world.downloads, f)) for f in self.downloads())
+        self.assertTrue(wait_for(lambda: written() > 100000), self.downloads())
+        self.desktop.screenshot("web_pane_download_progress")
+        info = self.desktop.run("xwininfo", "-id", progress)
+        x = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", info).group(1))
+        y = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", info).group(1))
+        width = int(re.search(r"Width:\s+(\d+)", info).group(1))
+        height = int(re.search(r"Height:\s+(\d+)", info).group(1))
+        self.desktop.run("xdotool", "mousemove", str(x + width // 2), str(y + height - 20), "click", "1")
+        self.assertTrue(wait_for(lambda: not self.program_window(program, "^正在下载$", timeout=0)))
+        self.assertTrue(wait_for(lambda: "endless=closed" in self.site.reports()), "the transfer stops")
+        self.assertEqual(self.downloads(), [])
+        self.assertIsNone(self.program_window(program, "^下载", timeout=0.5), "no message after Cancel")
+        self.close(program, window)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -34,6 +34,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "frame/backend.h"
@@ -155,6 +156,30 @@ private:
     static gboolean OnPaneContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*,
                                       WebKitHitTestResult*, gpointer);
 
+    // A download: the engine's object, the save dialog, then the small window that shows
+    // its progress. Its signals are connected with the Download as their data.
+    struct Download {
+        GtkBackend* backend = nullptr;
+        WebKitDownload* download = nullptr;
+        GtkFileChooserNative* chooser = nullptr;
+        GtkWidget* window = nullptr;  // name, progress and Cancel
+        GtkWidget* progress = nullptr;
+        GtkWidget* cancel = nullptr;
+        std::string file;        // where it is written, once the user has chosen
+        bool failed = false;     // failed or cancelled
+        bool cancelled = false;  // by the user
+    };
+    static void OnDownloadStarted(WebKitWebContext*, WebKitDownload*, gpointer);
+    static gboolean OnDecideDestination(WebKitDownload*, gchar*, gpointer);
+    static void OnSaveChosen(GtkNativeDialog*, gint, gpointer);
+    static void OnDownloadProgress(WebKitDownload*, guint64, gpointer);
+    static void OnDownloadFailed(WebKitDownload*, GError*, gpointer);
+    static void OnDownloadFinished(WebKitDownload*, gpointer);
+    void ShowDownloadProgress(Download& d);
+    static void CancelDownload(Download* d);
+    void EndDownload(Download* d);
+    void Tell(GtkMessageType type, const std::string& text, const std::string& detail);
+
     // gtk_shell.cpp
     void BuildTrayMenu();
     void DestroyTrayMenu();
@@ -174,6 +199,7 @@ private:
     WebKitWebContext* webContext_ = nullptr;
     // When each pane's web process ended without being asked to, oldest first.
     std::array<std::vector<gint64>, ControlCount> webProcessCrashes_{};
+    std::vector<std::unique_ptr<Download>> downloads_;
     guint destructionSource_ = 0;
     bool loopRunning_ = false;
 };

@@ -12,10 +12,15 @@
 //       times a minute, then a page of the program's own says so, with a link to try again
 //   [x] a browser's keys: reload, back and forward (and the mouse's side buttons), zoom (and
 //       Ctrl with the wheel); the engine's context menu without its inspector item
+//   [x] a response the pane does not show (an attachment, a type it cannot display): the
+//       desktop's save dialog, then a small window with its progress and a Cancel button
+#include <glib/gstdio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <string>
 #include <string_view>
 
 #include "frame/host_input.h"
@@ -168,6 +173,40 @@ void RunPaneCommand(WebKitWebView* view, PaneCommand command) {
     }
 }
 
+// The texts of the download windows, in GBK as all of the program's texts.
+constexpr char SaveAsTitle[] = "\xC1\xED\xB4\xE6\xCE\xAA";                  // 另存为
+constexpr char SaveText[] = "\xB1\xA3\xB4\xE6";                             // 保存
+constexpr char CancelText[] = "\xC8\xA1\xCF\xFB";                           // 取消
+constexpr char DownloadingTitle[] = "\xD5\xFD\xD4\xDA\xCF\xC2\xD4\xD8";     // 正在下载
+constexpr char DownloadedText[] = "\xCF\xC2\xD4\xD8\xCD\xEA\xB3\xC9";       // 下载完成
+constexpr char SavedToText[] = "\xD2\xD1\xB1\xA3\xB4\xE6\xB5\xBD\xA3\xBA";  // 已保存到：
+constexpr char DownloadFailedText[] = "\xCF\xC2\xD4\xD8\xCA\xA7\xB0\xDC";   // 下载失败
+constexpr char UnnamedDownload[] = "download";
+
+// The server's suggested name as a plain file name: its last part after either kind of
+// slash, without leading dots (no "..", no hidden file) or control characters, so that a
+// name such as "../../.bashrc" or "/etc/passwd" can only ever name a file in the folder
+// that the user chose.
+std::string PlainFileName(const char* suggested) {
+    std::string name = suggested != nullptr ? suggested : "";
+    if (const auto slash = name.find_last_of("/\\"); slash != std::string::npos)
+        name.erase(0, slash + 1);
+    std::erase_if(name, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+    name.erase(0, name.find_first_not_of('.'));
+    return name.empty() ? UnnamedDownload : name;
+}
+
+// Drops our reference once the running signal has returned.
+void ReleaseWhenIdle(gpointer object) {
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE, +[](gpointer) { return G_SOURCE_REMOVE; }, object, g_object_unref);
+}
+
+std::string FolderForDownloads() {
+    const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+    return folder != nullptr ? folder : g_get_home_dir();
+}
+
 bool HandedToDesktop(const char* address) {
     GUri* uri = address != nullptr ? g_uri_parse(address, G_URI_FLAGS_ENCODED, nullptr) : nullptr;
     if (uri == nullptr) return false;
@@ -220,6 +259,16 @@ gboolean GtkBackend::OnPanePolicy(WebKitWebView*, WebKitPolicyDecision* decision
             webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
         webkit_policy_decision_ignore(decision);
         return TRUE;
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        // A page the pane cannot show is saved instead of being dropped; attachments the
+        // engine already sends to the download on its own.
+        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        if (webkit_response_policy_decision_is_main_frame_main_resource(response) &&
+            !webkit_response_policy_decision_is_mime_type_supported(response)) {
+            webkit_policy_decision_download(decision);
+            return TRUE;
+        }
     }
     return FALSE;
 }
@@ -330,15 +379,17 @@ WebKitWebContext* GtkBackend::WebContext() {
 
     WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
     webkit_memory_pressure_settings_set_memory_limit(memory, WebProcessMemoryLimit());
+    // The strict threshold first: the conservative one must stay below it.
+    webkit_memory_pressure_settings_set_strict_threshold(memory, WebProcessMemory.strict);
     webkit_memory_pressure_settings_set_conservative_threshold(memory,
                                                                WebProcessMemory.conservative);
-    webkit_memory_pressure_settings_set_strict_threshold(memory, WebProcessMemory.strict);
     webkit_memory_pressure_settings_set_kill_threshold(memory, WebProcessMemory.kill);
     webkit_memory_pressure_settings_set_poll_interval(memory, WebProcessMemory.pollSeconds);
 
     webContext_ =
         WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
                                         "memory-pressure-settings", memory, nullptr));
+    g_signal_connect(webContext_, "download-started", G_CALLBACK(OnDownloadStarted), this);
     webkit_memory_pressure_settings_free(memory);
     g_object_unref(manager);
     g_free(cookies);
@@ -348,10 +399,170 @@ WebKitWebContext* GtkBackend::WebContext() {
 }
 
 void GtkBackend::ReleaseWebContext() {
+    // Downloads still running end with the program, their partial files removed.
+    while (!downloads_.empty()) {
+        Download* d = downloads_.back().get();
+        g_signal_handlers_disconnect_by_data(d->download, d);
+        webkit_download_cancel(d->download);
+        d->failed = d->cancelled = true;
+        EndDownload(d);
+    }
     if (webContext_ == nullptr) return;
     g_signal_handlers_disconnect_by_data(webContext_, this);
     g_object_unref(webContext_);
     webContext_ = nullptr;
+}
+
+// --- Downloads ---------------------------------------------------------------------------
+
+void GtkBackend::OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer user) {
+    auto* self = static_cast<GtkBackend*>(user);
+    auto d = std::make_unique<Download>();
+    d->backend = self;
+    d->download = WEBKIT_DOWNLOAD(g_object_ref(download));
+    g_signal_connect(download, "decide-destination", G_CALLBACK(OnDecideDestination), d.get());
+    g_signal_connect(download, "received-data", G_CALLBACK(OnDownloadProgress), d.get());
+    g_signal_connect(download, "failed", G_CALLBACK(OnDownloadFailed), d.get());
+    g_signal_connect(download, "finished", G_CALLBACK(OnDownloadFinished), d.get());
+    self->downloads_.push_back(std::move(d));
+}
+
+// The engine holds the transfer until a place is chosen: nothing is written before.
+gboolean GtkBackend::OnDecideDestination(WebKitDownload*, gchar* suggested, gpointer user) {
+    auto* d = static_cast<Download*>(user);
+    GtkBackend* self = d->backend;
+    d->chooser = gtk_file_chooser_native_new(
+        ToUtf8(SaveAsTitle).c_str(), self->window_ != nullptr ? GTK_WINDOW(self->window_) : nullptr,
+        GTK_FILE_CHOOSER_ACTION_SAVE, ToUtf8(SaveText).c_str(), ToUtf8(CancelText).c_str());
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(d->chooser);
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    gtk_file_chooser_set_current_folder(chooser, FolderForDownloads().c_str());
+    gtk_file_chooser_set_current_name(chooser, PlainFileName(suggested).c_str());
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(d->chooser), TRUE);
+    g_signal_connect(d->chooser, "response", G_CALLBACK(OnSaveChosen), d);
+    gtk_native_dialog_show(GTK_NATIVE_DIALOG(d->chooser));
+    return TRUE;
+}
+
+void GtkBackend::OnSaveChosen(GtkNativeDialog* dialog, gint response, gpointer user) {
+    auto* d = static_cast<Download*>(user);
+    gchar* file = response == GTK_RESPONSE_ACCEPT
+                      ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))
+                      : nullptr;
+    if (file == nullptr) {
+        d->cancelled = true;
+        return webkit_download_cancel(d->download);
+    }
+    gchar* uri = g_filename_to_uri(file, nullptr, nullptr);
+    d->file = file;
+    // The dialog has asked before a file is overwritten.
+    webkit_download_set_allow_overwrite(d->download, TRUE);
+    webkit_download_set_destination(d->download, uri);
+    g_free(uri);
+    g_free(file);
+    d->backend->ShowDownloadProgress(*d);
+}
+
+void GtkBackend::ShowDownloadProgress(Download& d) {
+    // A dialog, not a bare window: it takes the desktop's dialog colours, not the main
+    // window's black.
+    d.window = gtk_dialog_new();
+    GtkWindow* window = GTK_WINDOW(d.window);
+    gtk_window_set_title(window, ToUtf8(DownloadingTitle).c_str());
+    if (window_ != nullptr) gtk_window_set_transient_for(window, GTK_WINDOW(window_));
+    gtk_window_set_resizable(window, FALSE);
+    gtk_window_set_default_size(window, 360, -1);
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
+    gtk_container_set_border_width(GTK_CONTAINER(box), 12);
+    gchar* name = g_filename_display_basename(d.file.c_str());
+    GtkWidget* label = gtk_label_new(name);
+    g_free(name);
+    gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_MIDDLE);
+    d.progress = gtk_progress_bar_new();
+    gtk_progress_bar_set_show_text(GTK_PROGRESS_BAR(d.progress), TRUE);
+    d.cancel = gtk_button_new_with_label(ToUtf8(CancelText).c_str());
+    // Closing the window is a Cancel too.
+    g_signal_connect(d.cancel, "clicked", G_CALLBACK(+[](GtkButton*, gpointer user) {
+                         CancelDownload(static_cast<Download*>(user));
+                     }),
+                     &d);
+    g_signal_connect(d.window, "delete-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer user) -> gboolean {
+                         CancelDownload(static_cast<Download*>(user));
+                         return TRUE;
+                     }),
+                     &d);
+    gtk_box_pack_start(GTK_BOX(box), label, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), d.progress, FALSE, FALSE, 0);
+    gtk_box_pack_end(GTK_BOX(box), d.cancel, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(d.window))), box, TRUE, TRUE,
+                       0);
+    gtk_widget_show_all(d.window);
+}
+
+void GtkBackend::CancelDownload(Download* d) {
+    d->cancelled = true;
+    webkit_download_cancel(d->download);
+}
+
+void GtkBackend::OnDownloadProgress(WebKitDownload* download, guint64, gpointer user) {
+    auto* d = static_cast<Download*>(user);
+    if (d->progress == nullptr) return;
+    gchar* size = g_format_size(webkit_download_get_received_data_length(download));
+    gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(d->progress),
+                                  webkit_download_get_estimated_progress(download));
+    gtk_progress_bar_set_text(GTK_PROGRESS_BAR(d->progress), size);
+    g_free(size);
+}
+
+void GtkBackend::OnDownloadFailed(WebKitDownload*, GError*, gpointer user) {
+    static_cast<Download*>(user)->failed = true;
+}
+
+void GtkBackend::OnDownloadFinished(WebKitDownload*, gpointer user) {
+    auto* d = static_cast<Download*>(user);
+    d->backend->EndDownload(d);
+}
+
+// The user hears how it ended, except after their own Cancel; a download that did not end
+// whole leaves nothing behind.
+void GtkBackend::EndDownload(Download* d) {
+    if (!d->failed && !d->file.empty()) {
+        gchar* shown = g_filename_display_name(d->file.c_str());
+        Tell(GTK_MESSAGE_INFO, ToUtf8(DownloadedText), ToUtf8(SavedToText) + shown);
+        g_free(shown);
+    } else if (d->failed && !d->cancelled) {
+        Tell(GTK_MESSAGE_ERROR, ToUtf8(DownloadFailedText), std::string());
+    }
+    g_signal_handlers_disconnect_by_data(d->download, d);
+    if (d->failed && !d->file.empty()) g_remove(d->file.c_str());
+    if (d->window != nullptr) {
+        g_signal_handlers_disconnect_by_data(d->cancel, d);
+        g_signal_handlers_disconnect_by_data(d->window, d);
+        gtk_widget_destroy(d->window);
+    }
+    // The engine, or the save dialog, may still be inside the signal that brought us here:
+    // they are let go of once it has returned.
+    if (d->chooser != nullptr) {
+        g_signal_handlers_disconnect_by_data(d->chooser, d);
+        gtk_native_dialog_hide(GTK_NATIVE_DIALOG(d->chooser));
+        ReleaseWhenIdle(d->chooser);
+    }
+    ReleaseWhenIdle(d->download);
+    std::erase_if(downloads_,
+                  [d](const std::unique_ptr<Download>& each) { return each.get() == d; });
+}
+
+// A message about something that has happened, above the window; it goes when answered.
+void GtkBackend::Tell(GtkMessageType type, const std::string& text, const std::string& detail) {
+    GtkWidget* dialog = gtk_message_dialog_new(window_ != nullptr ? GTK_WINDOW(window_) : nullptr,
+                                               GTK_DIALOG_DESTROY_WITH_PARENT, type, GTK_BUTTONS_OK,
+                                               "%s", text.c_str());
+    if (!detail.empty())
+        gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", detail.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), text.c_str());
+    g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+    gtk_widget_show(dialog);
 }
 
 bool GtkBackend::OpenNewWindowAddress(const char* address) {
