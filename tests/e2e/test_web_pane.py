@@ -396,6 +396,60 @@ class WebPaneTest(unittest.TestCase):
         self.assertIsNone(self.program_window(program, "^下载", timeout=0.5), "no message after Cancel")
         self.close(program, window)
 
+    # --- The engine's dialogs ------------------------------------------------------------
+
+    def dialogs_over(self, program, window):
+        """The program's mapped windows that are transient for its main window."""
+        found = []
+        for wid in self.desktop.run("xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                    str(program.process.pid), "--name", ".*").split():
+            if wid != window.id and self.transient_for(wid) == int(window.id):
+                found.append(wid)
+        return found
+
+    def answer(self, program, window, keys=(), text=None, what=""):
+        dialogs = wait_for(lambda: self.dialogs_over(program, window))
+        self.assertEqual(len(dialogs or []), 1, f"{what}: one dialog, transient for the window")
+        self.desktop.run("xdotool", "windowactivate", "--sync", dialogs[0])
+        time.sleep(0.3)
+        if text:
+            self.desktop.run("xdotool", "type", "--delay", "30", text)
+        if keys:
+            self.desktop.run("xdotool", "key", "--delay", "60", *keys)
+        gone = wait_for(lambda: not self.dialogs_over(program, window))
+        if not gone:
+            self.desktop.screenshot("web_pane_dialog_left")
+        self.assertTrue(gone, f"{what}: the dialog goes")
+
+    def test_alert_confirm_prompt_login_and_upload_dialogs_belong_to_the_window(self):
+        program, window = self.start("dialogs.htm")
+        # row, keys, what the page reports
+        cases = [
+            (0, ["Return"], "alert=closed"),
+            (1, ["Return"], "confirm=true"),
+            (1, ["Escape"], "confirm=false"),
+            (2, ["Return"], "prompt=marovi"),
+        ]
+        for n, keys, report in cases:
+            self.press(window, n)
+            if n == 0:
+                wait_for(lambda: self.dialogs_over(program, window))
+                self.desktop.screenshot("web_pane_alert")
+            self.answer(program, window, keys, what=report)
+            self.assertTrue(wait_for(lambda: report in self.site.reports()), report)
+
+        # The upload field's chooser.
+        self.press(window, 4)
+        self.answer(program, window, ["Escape"], what="upload")
+
+        # A page behind HTTP authentication: name and password, then the page.
+        self.press(window, 3)
+        self.answer(program, window, ["Return"], text="marovi\tportal", what="login")
+        wx, wy = window.geometry()[:2]
+        self.assertTrue(wait_for(lambda: self.desktop.colour(self.desktop.screenshot("web_pane_login"),
+                                                             wx + 500, wy + 300, 4, 4)[0] > 150),
+                        "the protected page shows")
+
 
 if __name__ == "__main__":
     unittest.main()

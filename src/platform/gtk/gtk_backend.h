@@ -180,6 +180,22 @@ private:
     void EndDownload(Download* d);
     void Tell(GtkMessageType type, const std::string& text, const std::string& detail);
 
+    // A page's alert, confirm or prompt, or the server's question for a name and password,
+    // asked in a dialog of the window while the page waits for the answer.
+    struct PageQuestion {
+        GtkBackend* backend = nullptr;
+        GtkWidget* dialog = nullptr;
+        GtkWidget* name = nullptr;      // a prompt's text, or the user name
+        GtkWidget* password = nullptr;  // HTTP authentication only
+        WebKitScriptDialog* script = nullptr;
+        WebKitAuthenticationRequest* authentication = nullptr;
+    };
+    static gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog*, gpointer);
+    static gboolean OnAuthenticate(WebKitWebView*, WebKitAuthenticationRequest*, gpointer);
+    static void OnQuestionAnswered(GtkDialog*, gint, gpointer);
+    PageQuestion& Ask(GtkMessageType type, GtkButtonsType buttons, const std::string& text);
+    void EndQuestion(PageQuestion* question, bool accepted);
+
     // gtk_shell.cpp
     void BuildTrayMenu();
     void DestroyTrayMenu();
@@ -200,6 +216,7 @@ private:
     // When each pane's web process ended without being asked to, oldest first.
     std::array<std::vector<gint64>, ControlCount> webProcessCrashes_{};
     std::vector<std::unique_ptr<Download>> downloads_;
+    std::vector<std::unique_ptr<PageQuestion>> questions_;
     guint destructionSource_ = 0;
     bool loopRunning_ = false;
 };

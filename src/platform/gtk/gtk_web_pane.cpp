@@ -14,6 +14,9 @@
 //       Ctrl with the wheel); the engine's context menu without its inspector item
 //   [x] a response the pane does not show (an attachment, a type it cannot display): the
 //       desktop's save dialog, then a small window with its progress and a Cancel button
+//   [x] the engine's dialogs as dialogs of the window: alert, confirm, prompt and HTTP
+//       authentication here; an upload field's file chooser and printing are the engine's
+//       own, which it already gives the window as their parent
 #include <glib/gstdio.h>
 #include <unistd.h>
 
@@ -182,6 +185,8 @@ constexpr char DownloadedText[] = "\xCF\xC2\xD4\xD8\xCD\xEA\xB3\xC9";       // �
 constexpr char SavedToText[] = "\xD2\xD1\xB1\xA3\xB4\xE6\xB5\xBD\xA3\xBA";  // 已保存到：
 constexpr char DownloadFailedText[] = "\xCF\xC2\xD4\xD8\xCA\xA7\xB0\xDC";   // 下载失败
 constexpr char UnnamedDownload[] = "download";
+constexpr char UserNameText[] = "\xD3\xC3\xBB\xA7\xC3\xFB";  // 用户名
+constexpr char PasswordText[] = "\xC3\xDC\xC2\xEB";          // 密码
 
 // The server's suggested name as a plain file name: its last part after either kind of
 // slash, without leading dots (no "..", no hidden file) or control characters, so that a
@@ -240,6 +245,8 @@ GtkWidget* GtkBackend::CreateWebPane(ControlId id, const std::string& address) {
     g_signal_connect(view, "button-press-event", G_CALLBACK(OnPaneButton), data);
     g_signal_connect(view, "scroll-event", G_CALLBACK(OnPaneScroll), data);
     g_signal_connect(view, "context-menu", G_CALLBACK(OnPaneContextMenu), data);
+    g_signal_connect(view, "script-dialog", G_CALLBACK(OnScriptDialog), data);
+    g_signal_connect(view, "authenticate", G_CALLBACK(OnAuthenticate), data);
     webkit_web_view_load_uri(view, address.c_str());
     return GTK_WIDGET(view);
 }
@@ -399,6 +406,7 @@ WebKitWebContext* GtkBackend::WebContext() {
 }
 
 void GtkBackend::ReleaseWebContext() {
+    while (!questions_.empty()) EndQuestion(questions_.back().get(), false);
     // Downloads still running end with the program, their partial files removed.
     while (!downloads_.empty()) {
         Download* d = downloads_.back().get();
@@ -551,6 +559,125 @@ void GtkBackend::EndDownload(Download* d) {
     ReleaseWhenIdle(d->download);
     std::erase_if(downloads_,
                   [d](const std::unique_ptr<Download>& each) { return each.get() == d; });
+}
+
+// --- The engine's dialogs ------------------------------------------------------------------
+
+// The page waits for the answer while the program goes on: its timers, the other pane.
+GtkBackend::PageQuestion& GtkBackend::Ask(GtkMessageType type, GtkButtonsType buttons,
+                                          const std::string& text) {
+    auto question = std::make_unique<PageQuestion>();
+    question->backend = this;
+    question->dialog = gtk_message_dialog_new(window_ != nullptr ? GTK_WINDOW(window_) : nullptr,
+                                              GTK_DIALOG_MODAL, type, buttons, "%s", text.c_str());
+    // Titled as the window is: the dialog speaks for the page in it.
+    if (window_ != nullptr) {
+        gtk_window_set_title(GTK_WINDOW(question->dialog),
+                             gtk_window_get_title(GTK_WINDOW(window_)));
+    }
+    g_signal_connect(question->dialog, "response", G_CALLBACK(OnQuestionAnswered), question.get());
+    questions_.push_back(std::move(question));
+    return *questions_.back();
+}
+
+gboolean GtkBackend::OnScriptDialog(WebKitWebView*, WebKitScriptDialog* script, gpointer user) {
+    GtkBackend* self = static_cast<CallbackData*>(user)->backend;
+    const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(script);
+    const bool alert = type == WEBKIT_SCRIPT_DIALOG_ALERT;
+    PageQuestion& question = self->Ask(alert ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,
+                                       alert ? GTK_BUTTONS_OK : GTK_BUTTONS_OK_CANCEL,
+                                       webkit_script_dialog_get_message(script));
+    question.script = webkit_script_dialog_ref(script);
+    if (type == WEBKIT_SCRIPT_DIALOG_PROMPT) {
+        question.name = gtk_entry_new();
+        gtk_entry_set_text(GTK_ENTRY(question.name),
+                           webkit_script_dialog_prompt_get_default_text(script));
+        gtk_entry_set_activates_default(GTK_ENTRY(question.name), TRUE);
+        gtk_box_pack_end(
+            GTK_BOX(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(question.dialog))),
+            question.name, FALSE, FALSE, 0);
+    }
+    gtk_dialog_set_default_response(GTK_DIALOG(question.dialog), GTK_RESPONSE_OK);
+    gtk_widget_show_all(question.dialog);
+    return TRUE;
+}
+
+gboolean GtkBackend::OnAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request,
+                                    gpointer user) {
+    GtkBackend* self = static_cast<CallbackData*>(user)->backend;
+    const gchar* realm = webkit_authentication_request_get_realm(request);
+    gchar* text = g_strdup_printf("%s:%u  %s", webkit_authentication_request_get_host(request),
+                                  webkit_authentication_request_get_port(request),
+                                  realm != nullptr ? realm : "");
+    PageQuestion& question = self->Ask(GTK_MESSAGE_QUESTION, GTK_BUTTONS_OK_CANCEL, text);
+    g_free(text);
+    question.authentication = WEBKIT_AUTHENTICATION_REQUEST(g_object_ref(request));
+    GtkWidget* grid = gtk_grid_new();
+    gtk_grid_set_row_spacing(GTK_GRID(grid), 6);
+    gtk_grid_set_column_spacing(GTK_GRID(grid), 6);
+    question.name = gtk_entry_new();
+    question.password = gtk_entry_new();
+    gtk_entry_set_visibility(GTK_ENTRY(question.password), FALSE);
+    gtk_entry_set_activates_default(GTK_ENTRY(question.password), TRUE);
+    gtk_grid_attach(GTK_GRID(grid), gtk_label_new(ToUtf8(UserNameText).c_str()), 0, 0, 1, 1);
+    gtk_grid_attach(GTK_GRID(grid), question.name, 1, 0, 1, 1);
+    gtk_grid_attach(GTK_GRID(grid), gtk_label_new(ToUtf8(PasswordText).c_str()), 0, 1, 1, 1);
+    gtk_grid_attach(GTK_GRID(grid), question.password, 1, 1, 1, 1);
+    gtk_box_pack_end(
+        GTK_BOX(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(question.dialog))), grid,
+        FALSE, FALSE, 0);
+    // The engine gives up on the request when the page goes: so does the dialog.
+    g_signal_connect(request, "cancelled",
+                     G_CALLBACK(+[](WebKitAuthenticationRequest*, gpointer user) {
+                         auto* question = static_cast<PageQuestion*>(user);
+                         g_signal_handlers_disconnect_by_data(question->authentication, question);
+                         ReleaseWhenIdle(question->authentication);
+                         question->authentication = nullptr;  // answered already
+                         question->backend->EndQuestion(question, false);
+                     }),
+                     &question);
+    gtk_dialog_set_default_response(GTK_DIALOG(question.dialog), GTK_RESPONSE_OK);
+    gtk_widget_show_all(question.dialog);
+    return TRUE;
+}
+
+void GtkBackend::OnQuestionAnswered(GtkDialog*, gint response, gpointer user) {
+    auto* question = static_cast<PageQuestion*>(user);
+    question->backend->EndQuestion(question, response == GTK_RESPONSE_OK);
+}
+
+// The page gets its answer (a refusal when the program ends first), and the dialog goes.
+void GtkBackend::EndQuestion(PageQuestion* question, bool accepted) {
+    if (WebKitScriptDialog* script = question->script) {
+        const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(script);
+        if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM ||
+            type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
+            webkit_script_dialog_confirm_set_confirmed(script, accepted);
+        if (type == WEBKIT_SCRIPT_DIALOG_PROMPT)
+            webkit_script_dialog_prompt_set_text(
+                script, accepted ? gtk_entry_get_text(GTK_ENTRY(question->name)) : nullptr);
+        webkit_script_dialog_close(script);
+        webkit_script_dialog_unref(script);
+    }
+    if (WebKitAuthenticationRequest* request = question->authentication) {
+        g_signal_handlers_disconnect_by_data(request, question);
+        if (accepted) {
+            WebKitCredential* credential =
+                webkit_credential_new(gtk_entry_get_text(GTK_ENTRY(question->name)),
+                                      gtk_entry_get_text(GTK_ENTRY(question->password)),
+                                      WEBKIT_CREDENTIAL_PERSISTENCE_FOR_SESSION);
+            webkit_authentication_request_authenticate(request, credential);
+            webkit_credential_free(credential);
+        } else {
+            webkit_authentication_request_cancel(request);
+        }
+        ReleaseWhenIdle(request);
+    }
+    g_signal_handlers_disconnect_by_data(question->dialog, question);
+    gtk_widget_destroy(question->dialog);
+    std::erase_if(questions_, [question](const std::unique_ptr<PageQuestion>& each) {
+        return each.get() == question;
+    });
 }
 
 // A message about something that has happened, above the window; it goes when answered.
