@@ -148,6 +148,7 @@ private:
     static gboolean OnPanePolicy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
                                  gpointer);
     static GtkWidget* OnPaneCreate(WebKitWebView*, WebKitNavigationAction*, gpointer);
+    static void OnPaneLoad(WebKitWebView*, WebKitLoadEvent, gpointer);
     static void OnWebProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
     void RecoverPane(ControlId id, WebKitWebView* view);
     static gboolean OnPaneKey(GtkWidget*, GdkEventKey*, gpointer);

@@ -14,6 +14,7 @@
 //       Ctrl with the wheel); the engine's context menu without its inspector item
 //   [x] a response the pane does not show (an attachment, a type it cannot display): the
 //       desktop's save dialog, then a small window with its progress and a Cancel button
+//   [x] no white flash: a pane is black, as the window is, until its page has loaded
 //   [x] the engine's dialogs as dialogs of the window: alert, confirm, prompt and HTTP
 //       authentication here; an upload field's file chooser and printing are the engine's
 //       own, which it already gives the window as their parent
@@ -105,6 +106,9 @@ constexpr char StoppedPage[] =
     "<a href=\"%s\" style=\"position:absolute;left:20px;top:70px;width:400px;height:40px;"
     "line-height:40px;background:#3a6ea5;color:#fff;text-decoration:none\">%s</a>"
     "</body></html>";
+
+constexpr GdkRGBA Black = {0, 0, 0, 1};
+constexpr GdkRGBA White = {1, 1, 1, 1};
 
 // What a key or a mouse button does in a pane, as in a browser.
 enum class PaneCommand { Reload, Back, Forward, ZoomIn, ZoomOut, ZoomReset };
@@ -246,7 +250,12 @@ GtkWidget* GtkBackend::CreateWebPane(ControlId id, const std::string& address) {
     g_signal_connect(view, "scroll-event", G_CALLBACK(OnPaneScroll), data);
     g_signal_connect(view, "context-menu", G_CALLBACK(OnPaneContextMenu), data);
     g_signal_connect(view, "script-dialog", G_CALLBACK(OnScriptDialog), data);
+    g_signal_connect(view, "load-changed", G_CALLBACK(OnPaneLoad), data);
     g_signal_connect(view, "authenticate", G_CALLBACK(OnAuthenticate), data);
+    // Black, as the window around it, until the page has loaded: what shows before the page
+    // paints is then the window's own black, not a white flash. A page that sets no
+    // background of its own gets the engine's white once it has loaded.
+    webkit_web_view_set_background_color(view, &Black);
     webkit_web_view_load_uri(view, address.c_str());
     return GTK_WIDGET(view);
 }
@@ -339,6 +348,10 @@ gboolean GtkBackend::OnPaneContextMenu(WebKitWebView*, WebKitContextMenu* menu, 
         }
     }
     return FALSE;
+}
+
+void GtkBackend::OnPaneLoad(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+    if (event == WEBKIT_LOAD_FINISHED) webkit_web_view_set_background_color(view, &White);
 }
 
 // Ended by the program (the welcome pane going, the window closing) is not a crash; any
