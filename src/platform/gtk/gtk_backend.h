@@ -148,6 +148,8 @@ private:
     static gboolean OnPanePolicy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
                                  gpointer);
     static GtkWidget* OnPaneCreate(WebKitWebView*, WebKitNavigationAction*, gpointer);
+    void RetireWebPane(Control& c);
+    void FinishRetiring();
     static void OnPaneLoad(WebKitWebView*, WebKitLoadEvent, gpointer);
     static void OnWebProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
     void RecoverPane(ControlId id, WebKitWebView* view);
@@ -218,6 +220,9 @@ private:
     std::array<std::vector<gint64>, ControlCount> webProcessCrashes_{};
     std::vector<std::unique_ptr<Download>> downloads_;
     std::vector<std::unique_ptr<PageQuestion>> questions_;
+    // A destroyed pane whose picture stays a moment under the pane shown in its place.
+    GtkWidget* retiringPane_ = nullptr;
+    guint retiringSource_ = 0;
     guint destructionSource_ = 0;
     bool loopRunning_ = false;
 };

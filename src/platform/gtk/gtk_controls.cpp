@@ -118,7 +118,11 @@ void GtkBackend::OnLayoutRealize(GtkWidget*, gpointer user) {
     self->Restack();
 }
 
-void GtkBackend::DestroyControl(ControlId id) { ReleaseControl(control(id)); }
+void GtkBackend::DestroyControl(ControlId id) {
+    Control& c = control(id);
+    if (c.widget != nullptr && c.row->kind == ControlKind::WebBrowserPane) return RetireWebPane(c);
+    ReleaseControl(c);
+}
 
 // Takes a control's native parts down, its signals first, so that none of our handlers
 // runs while they go. A web pane's process is ended first: one busy in a page's endless

@@ -15,6 +15,8 @@
 //   [x] a response the pane does not show (an attachment, a type it cannot display): the
 //       desktop's save dialog, then a small window with its progress and a Cancel button
 //   [x] no white flash: a pane is black, as the window is, until its page has loaded
+//   [x] no empty frame at the switch: a destroyed pane's picture stays under the pane shown
+//       in its place until that one has had time to draw
 //   [x] the engine's dialogs as dialogs of the window: alert, confirm, prompt and HTTP
 //       authentication here; an upload field's file chooser and printing are the engine's
 //       own, which it already gives the window as their parent
@@ -108,6 +110,10 @@ constexpr char StoppedPage[] =
     "</body></html>";
 
 constexpr GdkRGBA Black = {0, 0, 0, 1};
+// How long a destroyed pane's picture stays under the one shown in its place: a pane that
+// has loaded while hidden draws its first frame within about 40 ms of being shown (measured
+// with bench/startup_report.py), so this leaves it several frames to spare.
+constexpr guint RetiringMilliseconds = 250;
 constexpr GdkRGBA White = {1, 1, 1, 1};
 
 // What a key or a mouse button does in a pane, as in a browser.
@@ -348,6 +354,37 @@ gboolean GtkBackend::OnPaneContextMenu(WebKitWebView*, WebKitContextMenu* menu, 
         }
     }
     return FALSE;
+}
+
+// For the program the pane is gone at once: no signal of ours reaches it and nothing
+// addresses it. On screen its last picture stays below the pane shown in its place (the
+// form stacks the main pane above the welcome pane) until that one has drawn its page, so
+// that the switch never shows a frame with neither; then its web process ends and the
+// view goes.
+void GtkBackend::RetireWebPane(Control& c) {
+    FinishRetiring();
+    g_signal_handlers_disconnect_by_data(c.widget, CallbackFor(c.row->id));
+    retiringPane_ = GTK_WIDGET(g_object_ref(c.widget));
+    c.widget = nullptr;
+    retiringSource_ = g_timeout_add(
+        RetiringMilliseconds,
+        +[](gpointer user) -> gboolean {
+            auto* self = static_cast<GtkBackend*>(user);
+            self->retiringSource_ = 0;
+            self->FinishRetiring();
+            return G_SOURCE_REMOVE;
+        },
+        this);
+}
+
+void GtkBackend::FinishRetiring() {
+    if (retiringSource_ != 0) g_source_remove(retiringSource_);
+    retiringSource_ = 0;
+    if (retiringPane_ == nullptr) return;
+    EndWebProcess(retiringPane_);
+    gtk_widget_destroy(retiringPane_);
+    g_object_unref(retiringPane_);
+    retiringPane_ = nullptr;
 }
 
 void GtkBackend::OnPaneLoad(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
