@@ -15,7 +15,7 @@ import tempfile
 import time
 import unittest
 
-from desktop import Desktop, Program, Site, wait_for
+from desktop import SOURCE, Desktop, Program, Site, wait_for
 
 MAIN = "/music/yyh/V4.1/index.htm"
 TEST = "/music/yyh/test/"
@@ -450,6 +450,45 @@ class WebPaneTest(unittest.TestCase):
                                                              wx + 500, wy + 300, 4, 4)[0] > 150),
                         "the protected page shows")
 
+    # --- Films ---------------------------------------------------------------------------
+
+    def film_positions(self, film):
+        found = []
+        for report in self.site.reports():
+            m = re.fullmatch(r"film=(\w+)&at=([\d.]+)&paused=(\w+)", report)
+            if m and m.group(1) == film and m.group(3) == "false":
+                found.append(float(m.group(2)))
+        return found
+
+    def test_films_play_and_fill_the_screen_until_escape(self):
+        subprocess.run([os.path.join(SOURCE, "demo-site/make_films.py")], check=True)
+        program, window = self.start("film.htm")
+        self.assertTrue(wait_for(lambda: max(self.film_positions("mp4"), default=0) >= 1.0, timeout=15),
+                        f"mp4: {self.film_positions('mp4')[-5:]}")
+        before = window.geometry()
+        frame = self.desktop.screenshot("web_pane_film")
+        self.press(window, 0)  # the film's own fullscreen, after a click
+        self.assertTrue(wait_for(lambda: window.geometry() == (0, 0, 1024, 768)), window.geometry())
+        time.sleep(1.0)
+        shot = self.desktop.screenshot("web_pane_film_fullscreen")
+        # The film covers the screen: the frame's buttons are gone from the top right corner.
+        self.assertNotEqual(self.desktop.colour(shot, 1024 - 49, 4, 23, 23),
+                            self.desktop.colour(frame, before[0] + before[2] - 49, before[1] + 4, 23, 23))
+        self.desktop.run("xdotool", "key", "Escape")
+        self.assertTrue(wait_for(lambda: window.geometry() == before), window.geometry())
+        time.sleep(1.0)
+        back = self.desktop.screenshot("web_pane_film_back")
+        x, y = before[:2]
+        for left in (612, 635, 658):  # the caption buttons are where they were
+            self.assertEqual(self.desktop.colour(back, x + left, y + 4, 23, 23),
+                             self.desktop.colour(frame, x + left, y + 4, 23, 23), left)
+        program.stop()
+
+        program, window = self.start("film-webm.htm")
+        # The test desktop's sound device takes samples as fast as they come, so a film may
+        # run to its end in a moment: that its position moved on is what is checked.
+        self.assertTrue(wait_for(lambda: max(self.film_positions("webm"), default=0) >= 1.0, timeout=15),
+                        f"webm: {self.film_positions('webm')[-5:]}")
 
 if __name__ == "__main__":
     unittest.main()

@@ -149,6 +149,9 @@ private:
                                  gpointer);
     static GtkWidget* OnPaneCreate(WebKitWebView*, WebKitNavigationAction*, gpointer);
     void RetireWebPane(Control& c);
+    static gboolean OnPaneFullscreen(WebKitWebView*, gpointer);
+    static gboolean OnPaneLeaveFullscreen(WebKitWebView*, gpointer);
+    void ShowFrameOverFullscreen(ControlId pane, bool shown);
     void FinishRetiring();
     static void OnPaneLoad(WebKitWebView*, WebKitLoadEvent, gpointer);
     static void OnWebProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
@@ -221,6 +224,8 @@ private:
     std::vector<std::unique_ptr<Download>> downloads_;
     std::vector<std::unique_ptr<PageQuestion>> questions_;
     // A destroyed pane whose picture stays a moment under the pane shown in its place.
+    // The pane whose page shows an element on the whole screen, if any.
+    std::optional<ControlId> fullscreenPane_;
     GtkWidget* retiringPane_ = nullptr;
     guint retiringSource_ = 0;
     guint destructionSource_ = 0;

@@ -153,7 +153,8 @@ void GtkBackend::PlaceControl(ControlId id, const Rect& placement) {
         gdk_window_move_resize(c.inputWindow, placement.left, placement.top,
                                std::max(placement.width, 1), std::max(placement.height, 1));
     }
-    if (c.widget != nullptr) {
+    // A pane showing a film on the whole screen keeps it until the film leaves it.
+    if (c.widget != nullptr && fullscreenPane_ != id) {
         gtk_widget_set_size_request(c.widget, placement.width, placement.height);
         gtk_layout_move(GTK_LAYOUT(layout_), c.widget, placement.left, placement.top);
     }

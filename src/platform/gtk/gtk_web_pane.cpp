@@ -17,6 +17,8 @@
 //   [x] no white flash: a pane is black, as the window is, until its page has loaded
 //   [x] no empty frame at the switch: a destroyed pane's picture stays under the pane shown
 //       in its place until that one has had time to draw
+//   [x] an element on the whole screen (a film's fullscreen button): the window goes
+//       fullscreen and the pane covers all of it; Escape brings the frame back as it was
 //   [x] the engine's dialogs as dialogs of the window: alert, confirm, prompt and HTTP
 //       authentication here; an upload field's file chooser and printing are the engine's
 //       own, which it already gives the window as their parent
@@ -257,6 +259,8 @@ GtkWidget* GtkBackend::CreateWebPane(ControlId id, const std::string& address) {
     g_signal_connect(view, "context-menu", G_CALLBACK(OnPaneContextMenu), data);
     g_signal_connect(view, "script-dialog", G_CALLBACK(OnScriptDialog), data);
     g_signal_connect(view, "load-changed", G_CALLBACK(OnPaneLoad), data);
+    g_signal_connect(view, "enter-fullscreen", G_CALLBACK(OnPaneFullscreen), data);
+    g_signal_connect(view, "leave-fullscreen", G_CALLBACK(OnPaneLeaveFullscreen), data);
     g_signal_connect(view, "authenticate", G_CALLBACK(OnAuthenticate), data);
     // Black, as the window around it, until the page has loaded: what shows before the page
     // paints is then the window's own black, not a white flash. A page that sets no
@@ -385,6 +389,46 @@ void GtkBackend::FinishRetiring() {
     gtk_widget_destroy(retiringPane_);
     g_object_unref(retiringPane_);
     retiringPane_ = nullptr;
+}
+
+// The engine makes the window fullscreen itself; the pane, which the frame's strips and
+// buttons lie over, is put over the whole window and above them. The layout's writes while
+// the window is fullscreen are kept by the host and applied when the film leaves.
+gboolean GtkBackend::OnPaneFullscreen(WebKitWebView* view, gpointer user) {
+    auto* d = static_cast<CallbackData*>(user);
+    GtkBackend* self = d->backend;
+    self->fullscreenPane_ = d->id;
+    GdkRectangle screen{};
+    gdk_monitor_get_geometry(
+        gdk_display_get_monitor_at_window(gtk_widget_get_display(self->window_),
+                                          gtk_widget_get_window(self->window_)),
+        &screen);
+    gtk_layout_move(GTK_LAYOUT(self->layout_), GTK_WIDGET(view), 0, 0);
+    gtk_widget_set_size_request(GTK_WIDGET(view), screen.width, screen.height);
+    self->ShowFrameOverFullscreen(d->id, false);
+    return FALSE;  // the engine's own: the window goes fullscreen
+}
+
+gboolean GtkBackend::OnPaneLeaveFullscreen(WebKitWebView*, gpointer user) {
+    auto* d = static_cast<CallbackData*>(user);
+    GtkBackend* self = d->backend;
+    self->fullscreenPane_.reset();
+    self->ShowFrameOverFullscreen(d->id, true);
+    self->PlaceControl(d->id, self->input_->Placement(d->id));
+    self->Restack();
+    return FALSE;
+}
+
+// The frame's controls and strips leave the screen to the pane and come back as they were.
+void GtkBackend::ShowFrameOverFullscreen(ControlId pane, bool shown) {
+    for (const FormControl& row : FormControls()) {
+        Control& c = control(row.id);
+        if (row.id == pane) continue;
+        if (c.widget != nullptr) gtk_widget_set_child_visible(c.widget, shown);
+        if (c.inputWindow != nullptr)
+            shown && input_->Shown(row.id) ? gdk_window_show(c.inputWindow)
+                                           : gdk_window_hide(c.inputWindow);
+    }
 }
 
 void GtkBackend::OnPaneLoad(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
