@@ -490,5 +490,54 @@ class WebPaneTest(unittest.TestCase):
         self.assertTrue(wait_for(lambda: max(self.film_positions("webm"), default=0) >= 1.0, timeout=15),
                         f"webm: {self.film_positions('webm')[-5:]}")
 
+
+class MediaControlsTest(unittest.TestCase):
+    """The engine's media controls on the session bus, as a desktop panel sees them."""
+
+    def setUp(self):
+        self.desktop = Desktop()
+        self.addCleanup(self.desktop.close)
+        self.desktop.start_session_bus()
+        self.desktop.env["LC_ALL"] = "C.UTF-8"  # gdbus prints the name as it is
+        subprocess.run([os.path.join(SOURCE, "demo-site/make_films.py")], check=True)
+        self.site = Site(self.desktop, main_page=TEST + "film.htm")
+        self.addCleanup(self.site.stop)
+
+    def call(self, name, interface, method, *args):
+        return self.desktop.run("gdbus", "call", "--session", "--dest", name, "--object-path",
+                                "/org/mpris/MediaPlayer2", "--method", interface + "." + method, *args)
+
+    def get(self, name, interface, prop):
+        return self.call(name, "org.freedesktop.DBus.Properties", "Get", interface, prop)
+
+    def players(self):
+        names = self.desktop.run("gdbus", "call", "--session", "--dest", "org.freedesktop.DBus",
+                                 "--object-path", "/org/freedesktop/DBus", "--method",
+                                 "org.freedesktop.DBus.ListNames")
+        return re.findall(r"'(org\.mpris\.MediaPlayer2\.[^']*)'", names)
+
+    def paused(self):
+        reports = [r for r in self.site.reports() if r.startswith("film=")]
+        return reports[-1].endswith("paused=true") if reports else None
+
+    def test_a_panel_pauses_and_plays_the_film(self):
+        program = Program(self.desktop, self.site, HandlerWorld().env)
+        self.addCleanup(program.stop)
+        program.shown_window()
+        players = wait_for(self.players, timeout=15)
+        self.assertEqual(len(players or []), 1, "one player on the bus")
+        player = players[0]
+        # The engine names the player after the program; it passes a name of Chinese
+        # characters on as question marks, so the program leaves its plain name there.
+        self.assertIn("'marovi-musicbox'", self.get(player, "org.mpris.MediaPlayer2", "Identity"))
+        self.assertTrue(wait_for(lambda: "Playing" in self.get(player, "org.mpris.MediaPlayer2.Player",
+                                                                 "PlaybackStatus")))
+        self.call(player, "org.mpris.MediaPlayer2.Player", "Pause")
+        self.assertTrue(wait_for(lambda: self.paused() is True, timeout=5), "the film pauses")
+        self.assertIn("Paused", self.get(player, "org.mpris.MediaPlayer2.Player", "PlaybackStatus"))
+        self.call(player, "org.mpris.MediaPlayer2.Player", "Play")
+        self.assertTrue(wait_for(lambda: self.paused() is False, timeout=5), "and plays again")
+
+
 if __name__ == "__main__":
     unittest.main()
