@@ -34,6 +34,7 @@
 #include "frame/host_input.h"
 #include "platform/gtk/gbk.h"
 #include "platform/gtk/gtk_backend.h"
+#include "platform/gtk/web_rules.h"
 
 namespace musicbox::gtk {
 namespace {
@@ -55,12 +56,6 @@ const std::array<EngineSetting, 3> EngineSettings = {{
     // window only in answer to the user's click, so a page that opens fifty on load opens none.
     {"javascript-can-open-windows-automatically", FALSE},
 }};
-
-// The schemes whose addresses a page may hand to the desktop as a new window: web pages go
-// to the default browser, mail addresses to the mail program. Anything else (file:, data:,
-// javascript:, a scheme that some program registered) would let a page start programs or
-// open local files on the user's behalf, so it is refused.
-constexpr std::array<std::string_view, 3> NewWindowSchemes = {"http", "https", "mailto"};
 
 // The program's folder under the XDG data and cache folders.
 constexpr char ProgramFolder[] = "marovi-musicbox";
@@ -196,22 +191,8 @@ constexpr char DownloadingTitle[] = "\xD5\xFD\xD4\xDA\xCF\xC2\xD4\xD8";     // �
 constexpr char DownloadedText[] = "\xCF\xC2\xD4\xD8\xCD\xEA\xB3\xC9";       // 下载完成
 constexpr char SavedToText[] = "\xD2\xD1\xB1\xA3\xB4\xE6\xB5\xBD\xA3\xBA";  // 已保存到：
 constexpr char DownloadFailedText[] = "\xCF\xC2\xD4\xD8\xCA\xA7\xB0\xDC";   // 下载失败
-constexpr char UnnamedDownload[] = "download";
-constexpr char UserNameText[] = "\xD3\xC3\xBB\xA7\xC3\xFB";  // 用户名
-constexpr char PasswordText[] = "\xC3\xDC\xC2\xEB";          // 密码
-
-// The server's suggested name as a plain file name: its last part after either kind of
-// slash, without leading dots (no "..", no hidden file) or control characters, so that a
-// name such as "../../.bashrc" or "/etc/passwd" can only ever name a file in the folder
-// that the user chose.
-std::string PlainFileName(const char* suggested) {
-    std::string name = suggested != nullptr ? suggested : "";
-    if (const auto slash = name.find_last_of("/\\"); slash != std::string::npos)
-        name.erase(0, slash + 1);
-    std::erase_if(name, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
-    name.erase(0, name.find_first_not_of('.'));
-    return name.empty() ? UnnamedDownload : name;
-}
+constexpr char UserNameText[] = "\xD3\xC3\xBB\xA7\xC3\xFB";                 // 用户名
+constexpr char PasswordText[] = "\xC3\xDC\xC2\xEB";                         // 密码
 
 // Drops our reference once the running signal has returned.
 void ReleaseWhenIdle(gpointer object) {
@@ -222,18 +203,6 @@ void ReleaseWhenIdle(gpointer object) {
 std::string FolderForDownloads() {
     const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
     return folder != nullptr ? folder : g_get_home_dir();
-}
-
-bool HandedToDesktop(const char* address) {
-    GUri* uri = address != nullptr ? g_uri_parse(address, G_URI_FLAGS_ENCODED, nullptr) : nullptr;
-    if (uri == nullptr) return false;
-    const std::string_view scheme = g_uri_get_scheme(uri);
-    const char* host = g_uri_get_host(uri);
-    const bool web = scheme == "http" || scheme == "https";
-    const bool allowed = std::ranges::find(NewWindowSchemes, scheme) != NewWindowSchemes.end() &&
-                         (!web || (host != nullptr && *host != '\0'));
-    g_uri_unref(uri);
-    return allowed;
 }
 
 }  // namespace
@@ -787,7 +756,7 @@ void GtkBackend::Tell(GtkMessageType type, const std::string& text, const std::s
 }
 
 bool GtkBackend::OpenNewWindowAddress(const char* address) {
-    return HandedToDesktop(address) && OpenUri(address);
+    return IsNewWindowAddress(address) && OpenUri(address);
 }
 
 // The pane's web process ends with it, and its memory is given back at once.
