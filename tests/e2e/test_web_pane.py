@@ -470,6 +470,9 @@ class WebPaneTest(unittest.TestCase):
         self.press(window, 0)  # the film's own fullscreen, after a click
         self.assertTrue(wait_for(lambda: window.geometry() == (0, 0, 1024, 768)), window.geometry())
         time.sleep(1.0)
+        self.assertTrue(wait_for(lambda: sum(self.desktop.colour(
+            self.desktop.screenshot("web_pane_film_fullscreen"), 500, 250, 20, 20)) > 150, timeout=5),
+            "the film shows on the whole screen")
         shot = self.desktop.screenshot("web_pane_film_fullscreen")
         # The film covers the screen: the frame's buttons are gone from the top right corner.
         self.assertNotEqual(self.desktop.colour(shot, 1024 - 49, 4, 23, 23),

@@ -106,6 +106,11 @@ constexpr char StoppedPage[] =
     "line-height:40px;background:#3a6ea5;color:#fff;text-decoration:none\">%s</a>"
     "</body></html>";
 
+void ApplyEngineSettings(WebKitSettings* settings) {
+    for (const EngineSetting& setting : EngineSettings)
+        g_object_set(settings, setting.property, setting.value, nullptr);
+}
+
 constexpr GdkRGBA Black = {0, 0, 0, 1};
 // How long a destroyed pane's picture stays under the one shown in its place: a pane that
 // has loaded while hidden draws its first frame within about 40 ms of being shown (measured
@@ -214,9 +219,7 @@ GtkWidget* GtkBackend::CreateWebPane(ControlId id, const std::string& address) {
     WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_new(
         WEBKIT_TYPE_WEB_VIEW, "web-context", WebContext(), "website-policies", policies, nullptr));
     g_object_unref(policies);
-    WebKitSettings* settings = webkit_web_view_get_settings(view);
-    for (const EngineSetting& setting : EngineSettings)
-        g_object_set(settings, setting.property, setting.value, nullptr);
+    ApplyEngineSettings(webkit_web_view_get_settings(view));
 
     gpointer data = CallbackFor(id);
     g_signal_connect(view, "decide-policy", G_CALLBACK(OnPanePolicy), data);
@@ -375,12 +378,17 @@ gboolean GtkBackend::OnPaneFullscreen(WebKitWebView* view, gpointer user) {
     gtk_layout_move(GTK_LAYOUT(self->layout_), GTK_WIDGET(view), 0, 0);
     gtk_widget_set_size_request(GTK_WIDGET(view), screen.width, screen.height);
     self->ShowFrameOverFullscreen(d->id, false);
+    // Drawn by the processor, the engine shows an element on the whole screen as black: it
+    // composites it for as long as it is there.
+    g_object_set(webkit_web_view_get_settings(view), "hardware-acceleration-policy",
+                 WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS, nullptr);
     return FALSE;  // the engine's own: the window goes fullscreen
 }
 
-gboolean GtkBackend::OnPaneLeaveFullscreen(WebKitWebView*, gpointer user) {
+gboolean GtkBackend::OnPaneLeaveFullscreen(WebKitWebView* view, gpointer user) {
     auto* d = static_cast<CallbackData*>(user);
     GtkBackend* self = d->backend;
+    ApplyEngineSettings(webkit_web_view_get_settings(view));
     self->fullscreenPane_.reset();
     self->ShowFrameOverFullscreen(d->id, true);
     self->PlaceControl(d->id, self->input_->Placement(d->id));
