@@ -111,12 +111,14 @@ void ApplyEngineSettings(WebKitSettings* settings) {
         g_object_set(settings, setting.property, setting.value, nullptr);
 }
 
+// A pane's background before its page has loaded, and after.
 constexpr GdkRGBA Black = {0, 0, 0, 1};
+constexpr GdkRGBA White = {1, 1, 1, 1};
+
 // How long a destroyed pane's picture stays under the one shown in its place: a pane that
 // has loaded while hidden draws its first frame within about 40 ms of being shown (measured
 // with bench/startup_report.py), so this leaves it several frames to spare.
 constexpr guint RetiringMilliseconds = 250;
-constexpr GdkRGBA White = {1, 1, 1, 1};
 
 // What a key or a mouse button does in a pane, as in a browser.
 enum class PaneCommand { Reload, Back, Forward, ZoomIn, ZoomOut, ZoomReset };
