@@ -3,12 +3,19 @@
 starts a load: the floor WebKitGTK sets) and surf (Debian's minimal WebKitGTK browser), all
 under Xvfb with openbox against the demo site. Prints a table of medians.
 
+What is seen on screen is read by a pixel watch: one point inside the pane, read from the X
+server every 2 ms. The probe's window stands where the program's does, so the same point
+shows either's page. Memory is compared twice, with every program drawing by the processor
+(compositing off, as the program does) and with every program at the engine's default.
+
 Usage: bench/startup_report.py [BUILD_DIRECTORY] [ROUNDS]
 """
+import ctypes
 import os
 import statistics
 import subprocess
 import sys
+import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
@@ -16,6 +23,94 @@ from desktop import Desktop, Site, wait_for  # noqa: E402
 
 BUILD = sys.argv[1] if len(sys.argv) > 1 else "build/default"
 ROUNDS = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+# A point of the pane, on the screen: the program's window stands at (170, 144) with the
+# panel at the bottom, and the probe's is put there too.
+WATCHED = (170 + 500, 144 + 380)
+NO_COMPOSITING = {"WEBKIT_DISABLE_COMPOSITING_MODE": "1"}
+
+
+def is_black(p):
+    return max(p) <= 4
+
+
+def is_white(p):
+    return min(p) >= 240
+
+
+def is_welcome(p):
+    """The welcome page's blue."""
+    r, g, b = p
+    return b > r + 60
+
+
+def is_main(p):
+    """The main page: anything drawn that is neither black, white nor the welcome's blue."""
+    return not (is_black(p) or is_white(p) or is_welcome(p))
+
+
+class PixelWatch(threading.Thread):
+    """Reads one point of the screen every 2 ms; keeps (CLOCK_MONOTONIC seconds, (r, g, b))
+    at each change."""
+
+    def __init__(self, display, point):
+        super().__init__(daemon=True)
+        x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XGetImage.restype = ctypes.c_void_p
+        x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                  ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        x11.XGetPixel.restype = ctypes.c_ulong
+        x11.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+        x11.XDestroyImage.argtypes = [ctypes.c_void_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.x11, self.point = x11, point
+        self.display = x11.XOpenDisplay(display.encode())
+        self.root = x11.XDefaultRootWindow(self.display)
+        self.changes, self.running = [], True
+        self.start()
+
+    def run(self):
+        all_planes, z_pixmap = 0xFFFFFFFF, 2
+        last = None
+        while self.running:
+            image = self.x11.XGetImage(self.display, self.root, self.point[0], self.point[1], 1, 1,
+                                       all_planes, z_pixmap)
+            now = time.monotonic()
+            if image:
+                value = self.x11.XGetPixel(image, 0, 0)
+                self.x11.XDestroyImage(image)
+                pixel = ((value >> 16) & 255, (value >> 8) & 255, value & 255)
+                if pixel != last:
+                    self.changes.append((now, pixel))
+                    last = pixel
+            time.sleep(0.002)
+
+    def stop(self):
+        self.running = False
+        self.join()
+        self.x11.XCloseDisplay(self.display)
+
+    def first(self, test, after=0.0):
+        """When the point first showed a pixel that passes the test, at or after a moment."""
+        for i, (at, pixel) in enumerate(self.changes):
+            if test(pixel):
+                nxt = self.changes[i + 1][0] if i + 1 < len(self.changes) else float("inf")
+                if nxt >= after:
+                    return max(at, after)
+        return None
+
+    def time_in(self, test, start, end):
+        """How long the point showed pixels that pass the test between two moments."""
+        total = 0.0
+        for i, (at, pixel) in enumerate(self.changes):
+            nxt = self.changes[i + 1][0] if i + 1 < len(self.changes) else end
+            lo, hi = max(at, start), min(nxt, end)
+            if hi > lo and test(pixel):
+                total += hi - lo
+        return total
 
 
 def tree(pid):
@@ -76,62 +171,101 @@ def stop(process):
     process.wait()
 
 
+def run_program(desktop, site, rows, suffix, env):
+    """One start of the program: the moments, the pixels, and memory after the switch."""
+    watch = PixelWatch(desktop.env["DISPLAY"], WATCHED)
+    spawned, program = start(desktop, [os.path.join(BUILD, "musicbox_timed_program")],
+                             dict(env, MUSICBOX_VENDOR_HOST=f"127.0.0.1:{site.port}"))
+    marks = Marks(program)
+    shown = marks.wait("window-shown")
+    marks.wait("main-shown", timeout=30)
+    main_shown = marks.seen["main-shown"]
+    wait_for(lambda: watch.first(is_main, main_shown), timeout=5)
+    time.sleep(4.0)
+    rows["pss_main" + suffix].append(pss_mib(program.pid))
+    stop(program)
+    watch.stop()
+    if suffix:
+        return
+    welcome = watch.first(is_welcome)
+    rows["armed"].append((marks.seen["timers-armed"] - spawned) * 1000)
+    rows["shown"].append((shown - spawned) * 1000)
+    rows["start_welcome_pixels"].append((welcome - spawned) * 1000)
+    rows["shown_welcome_pixels"].append((welcome - shown) * 1000)
+    rows["white_before_welcome"].append(watch.time_in(is_white, shown, welcome) * 1000)
+    rows["black_before_welcome"].append(watch.time_in(is_black, shown, welcome) * 1000)
+    # The switch: from the last welcome pixel to the first main-page pixel.
+    main = watch.first(is_main, main_shown)
+    last_welcome = max((at for at, p in watch.changes if is_welcome(p) and at <= main), default=main)
+    neither = watch.time_in(lambda p: is_black(p) or is_white(p), last_welcome, main)
+    rows["switch_gap"].append(neither * 1000)
+
+
+def run_probe(desktop, page, rows, key, env, compositing=True):
+    watch = PixelWatch(desktop.env["DISPLAY"], WATCHED)
+    command = [os.path.join(BUILD, "musicbox_bare_probe"), page] + ([] if compositing else ["no-compositing"])
+    spawned, probe = start(desktop, command, env)
+    marks = Marks(probe)
+    marks.wait("first-paint")
+    own = wait_for(lambda: watch.first(is_welcome if "welcome" in key else is_main), timeout=10)
+    if key:
+        rows[key].append((own - spawned) * 1000 if own else float("nan"))
+        rows["probe_loading"].append((marks.seen["view-loading"] - spawned) * 1000)
+    time.sleep(6.0)
+    pss = pss_mib(probe.pid)
+    stop(probe)
+    watch.stop()
+    return pss
+
+
 def main():
     desktop = Desktop()
     site = Site(desktop)
     base = f"http://127.0.0.1:{site.port}"
     welcome, main_page = base + "/music/yyh/Welcome/index.htm", base + "/music/yyh/V4.1/index.htm"
-    rows = {key: [] for key in ("armed", "shown_after_armed", "shown", "welcome_paint", "pss_welcome",
-                                "pss_main", "probe_loading", "probe_paint", "probe_pss", "surf_pss")}
+    keys = ("armed", "shown", "start_welcome_pixels", "shown_welcome_pixels", "white_before_welcome",
+            "black_before_welcome", "switch_gap", "probe_loading", "probe_welcome_pixels",
+            "pss_main", "pss_main_engine", "probe_pss", "probe_pss_engine", "surf_pss", "surf_pss_engine")
+    rows = {key: [] for key in keys}
     for _ in range(ROUNDS):
-        spawned, program = start(desktop, [os.path.join(BUILD, "musicbox_timed_program")],
-                                 {"MUSICBOX_VENDOR_HOST": f"127.0.0.1:{site.port}"})
-        marks = Marks(program)
-        armed = marks.wait("timers-armed")
-        shown = marks.wait("window-shown")
-        paint = marks.wait("welcome-paint")
-        rows["armed"].append((armed - spawned) * 1000)
-        rows["shown_after_armed"].append((shown - armed) * 1000)
-        rows["shown"].append((shown - spawned) * 1000)
-        rows["welcome_paint"].append((paint - spawned) * 1000)
-        time.sleep(max(0.0, spawned + 3.0 - time.monotonic()))
-        rows["pss_welcome"].append(pss_mib(program.pid))
-        marks.wait("main-shown")
-        time.sleep(4.0)
-        rows["pss_main"].append(pss_mib(program.pid))
-        stop(program)
-
-        spawned, probe = start(desktop, [os.path.join(BUILD, "musicbox_bare_probe"), main_page])
-        marks = Marks(probe)
-        rows["probe_loading"].append((marks.wait("view-loading") - spawned) * 1000)
-        rows["probe_paint"].append((marks.wait("first-paint") - spawned) * 1000)
-        time.sleep(6.0)
-        rows["probe_pss"].append(pss_mib(probe.pid))
-        stop(probe)
-
-        _, surf = start(desktop, ["surf", main_page])
-        time.sleep(8.0)
-        rows["surf_pss"].append(pss_mib(surf.pid))
-        stop(surf)
+        run_program(desktop, site, rows, "", {})
+        run_program(desktop, site, rows, "_engine", {"MUSICBOX_BENCH_ENGINE_RENDERING": "1"})
+        run_probe(desktop, welcome, rows, "probe_welcome_pixels", {}, compositing=False)
+        rows["probe_pss"].append(run_probe(desktop, main_page, rows, "", {}, compositing=False))
+        rows["probe_pss_engine"].append(run_probe(desktop, main_page, rows, "", {}))
+        for suffix, env in (("", NO_COMPOSITING), ("_engine", {})):
+            _, surf = start(desktop, ["surf", main_page], env)
+            time.sleep(8.0)
+            rows["surf_pss" + suffix].append(pss_mib(surf.pid))
+            stop(surf)
     site.stop()
     desktop.close()
 
     m = {key: statistics.median(values) for key, values in rows.items()}
-    print(f"medians of {ROUNDS} rounds (Xvfb, openbox, demo site on 127.0.0.1)")
-    print(f"{'measure':58} {'value':>10}")
-    line = lambda label, value, unit: print(f"{label:58} {value:>7.0f} {unit}")
+    print(f"medians of {ROUNDS} rounds (Xvfb, openbox, demo site on 127.0.0.1); load {os.getloadavg()[0]:.2f}")
+    print(f"{'measure':64} {'value':>10}")
+    line = lambda label, value, unit: print(f"{label:64} {value:>7.0f} {unit}")
+    ratio = lambda label, value: print(f"{label:64} {value:>10.2f}")
     line("program: process start -> timers armed", m["armed"], "ms")
-    line("bare probe: process start -> view loading (floor)", m["probe_loading"], "ms")
-    print(f"{'  ratio (target <= 1.2)':58} {m['armed'] / m['probe_loading']:>10.2f}")
-    line("program: timers armed -> window shown (target <= 350)", m["shown_after_armed"], "ms")
+    line("bare probe: process start -> view loading", m["probe_loading"], "ms")
     line("program: process start -> window shown", m["shown"], "ms")
-    line("program: process start -> welcome page first paint", m["welcome_paint"], "ms")
-    line("bare probe: process start -> main page first paint", m["probe_paint"], "ms")
-    line("program: PSS with the welcome page shown", m["pss_welcome"], "MiB")
-    line("program: PSS after the switch to the main page", m["pss_main"], "MiB")
-    line("bare probe: PSS showing the main page", m["probe_pss"], "MiB")
-    line("surf: PSS showing the main page", m["surf_pss"], "MiB")
-    print(f"{'  program after the switch / surf (target <= 1.05)':58} {m['pss_main'] / m['surf_pss']:>10.2f}")
+    line("program: process start -> welcome page's pixels on screen", m["start_welcome_pixels"], "ms")
+    line("bare probe: process start -> welcome page's pixels on screen", m["probe_welcome_pixels"], "ms")
+    ratio("  ratio (target <= 1.05)", m["start_welcome_pixels"] / m["probe_welcome_pixels"])
+    line("program: window shown -> welcome page's pixels", m["shown_welcome_pixels"], "ms")
+    line("  of which white", m["white_before_welcome"], "ms")
+    line("  of which black", m["black_before_welcome"], "ms")
+    line("program: at the switch, time with neither page on screen (target 0)", m["switch_gap"], "ms")
+    print("memory (PSS) after the switch / showing the main page, compositing off everywhere:")
+    line("  program", m["pss_main"], "MiB")
+    line("  bare probe", m["probe_pss"], "MiB")
+    line("  surf", m["surf_pss"], "MiB")
+    ratio("  program / probe (target <= 1.05)", m["pss_main"] / m["probe_pss"])
+    print("memory (PSS), every program at the engine's default rendering:")
+    line("  program", m["pss_main_engine"], "MiB")
+    line("  bare probe", m["probe_pss_engine"], "MiB")
+    line("  surf", m["surf_pss_engine"], "MiB")
+    ratio("  program / probe (target <= 1.05)", m["pss_main_engine"] / m["probe_pss_engine"])
 
 
 if __name__ == "__main__":

@@ -1,12 +1,18 @@
 #!/usr/bin/env python3
 """The stand-in for the maker's portal: serves this folder on 127.0.0.1 and keeps a log of
-what the pages report (the main page reports its audio's playback position).
+what the pages report (the main page reports its audio's playback position) and of every
+page asked for ("get=PATH"), so that a test can tell what reached the server.
 
-Usage: serve.py PORT [REPORT_LOG [HOME_PAGE_DELAY_SECONDS]]
+Usage: serve.py PORT [REPORT_LOG [HOME_PAGE_DELAY_SECONDS [MAIN_PAGE]]]
+
+MAIN_PAGE, a path under this folder, is served in place of the main page, so that a test
+can put one of the pages under music/yyh/test/ into the program's main pane.
 """
+import base64
 import http.server
 import os
 import sys
+import threading
 import time
 import urllib.parse
 
@@ -29,20 +35,63 @@ LINK_PAGE = """<!DOCTYPE html>
 """
 
 
+MAIN_PAGE = "/music/yyh/V4.1/index.htm"
+# A file served as an attachment, in whole, with a hostile name, or without end.
+ATTACHMENT = bytes(range(256)) * 4096  # 1 MiB, every byte value
+DOWNLOADS = {
+    "/music/yyh/test/files/song.bin": ("song.bin", ATTACHMENT),
+    "/music/yyh/test/files/dotdot.bin": ("../../.bashrc", b"not a shell file\n"),
+    "/music/yyh/test/files/absolute.bin": ("/etc/passwd", b"not a password file\n"),
+}
+ENDLESS_DOWNLOAD = "/music/yyh/test/files/endless.bin"
+# Redirects that a test follows: where each sends the client.
+REDIRECTS = {
+    "/music/yyh/test/redirect-to-file": "file:///etc/passwd",
+}
+# Pages behind HTTP authentication: path -> (user, password).
+PROTECTED = {
+    "/music/yyh/test/protected.htm": ("marovi", "portal"),
+}
+
+
 class Handler(http.server.SimpleHTTPRequestHandler):
     report_log = None
     home_page_delay = 0.0  # a slow home page holds the program's start-up for this long
+    main_page = None  # served in place of the main page
+    log_lock = threading.Lock()
 
     def __init__(self, *args, **kwargs):
         super().__init__(*args, directory=HERE, **kwargs)
 
+    def report(self, line):
+        if self.report_log:
+            with self.log_lock, open(self.report_log, "a", encoding="utf-8") as log:
+                log.write(line + "\n")
+
     def do_GET(self):
         url = urllib.parse.urlsplit(self.path)
         if url.path == "/report":
-            if self.report_log:
-                with open(self.report_log, "a", encoding="utf-8") as log:
-                    log.write(url.query + "\n")
+            self.report(url.query)
             self.send_response(204)
+            self.end_headers()
+            return
+        self.report("get=" + self.path)
+        if url.path == MAIN_PAGE and self.main_page:
+            self.path = self.main_page
+            url = urllib.parse.urlsplit(self.path)
+        if url.path in DOWNLOADS:
+            return self.send_attachment(*DOWNLOADS[url.path])
+        if url.path == ENDLESS_DOWNLOAD:
+            return self.send_endless()
+        if url.path in REDIRECTS:
+            self.send_response(302)
+            self.send_header("Location", REDIRECTS[url.path])
+            self.end_headers()
+            return
+        if url.path in PROTECTED and not self.authorised(*PROTECTED[url.path]):
+            self.send_response(401)
+            self.send_header("WWW-Authenticate", 'Basic realm="Marovi"')
+            self.send_header("Content-Length", "0")
             self.end_headers()
             return
         if url.path in LINK_PAGES:
@@ -58,6 +107,32 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         if self.headers.get("Range", "").startswith("bytes=") and self.send_range():
             return
         super().do_GET()
+
+    def send_attachment(self, name, body):
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Disposition", f'attachment; filename="{name}"')
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def send_endless(self):
+        """An attachment that never ends, sent slowly, until the client goes away."""
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Disposition", 'attachment; filename="endless.bin"')
+        self.end_headers()
+        try:
+            while True:
+                self.wfile.write(b"\0" * 65536)
+                self.wfile.flush()
+                time.sleep(0.05)
+        except OSError:
+            self.report("endless=closed")
+
+    def authorised(self, user, password):
+        expected = "Basic " + base64.b64encode(f"{user}:{password}".encode()).decode()
+        return self.headers.get("Authorization") == expected
 
     def send_range(self):
         """Byte ranges, which the browser engine asks for when it streams media."""
@@ -105,7 +180,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 def main():
     port = int(sys.argv[1])
     Handler.report_log = sys.argv[2] if len(sys.argv) > 2 and sys.argv[2] else None
-    Handler.home_page_delay = float(sys.argv[3]) if len(sys.argv) > 3 else 0.0
+    Handler.home_page_delay = float(sys.argv[3]) if len(sys.argv) > 3 and sys.argv[3] else 0.0
+    Handler.main_page = sys.argv[4] if len(sys.argv) > 4 and sys.argv[4] else None
     server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
     server.serve_forever()
 

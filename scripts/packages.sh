@@ -10,7 +10,9 @@ run_packages=(gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-p
 desktop_packages=(xvfb openbox tint2 trayer xdotool x11-utils imagemagick dbus libglib2.0-bin procps
                   at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pyatspi)
 test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-               desktop-file-utils appstream)
+               desktop-file-utils appstream
+               # making the demo site's films (demo-site/make_films.py)
+               gstreamer1.0-tools gstreamer1.0-plugins-ugly)
 
 install_missing() {
     local missing=() package

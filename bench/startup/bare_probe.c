@@ -1,7 +1,10 @@
 /* The floor that WebKitGTK sets: one window with one web view that starts a load.
    Prints "view-loading" when the load has started and "first-paint" at the view's first
-   paint of the committed page, as CLOCK_MONOTONIC seconds. Usage: bare_probe URL */
+   paint of the committed page, as CLOCK_MONOTONIC seconds. The window stands where the
+   program's window stands (170, 144, 684 x 480), so that one point of the screen shows
+   either's page. Usage: bare_probe URL [no-compositing] */
 #include <stdio.h>
+#include <string.h>
 #include <webkit2/webkit2.h>
 
 static gboolean committed = FALSE, painted = FALSE;
@@ -27,7 +30,13 @@ int main(int argc, char **argv) {
     gtk_init(&argc, &argv);
     GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 684, 480);
+    gtk_window_move(GTK_WINDOW(window), 170, 144);
     GtkWidget *view = webkit_web_view_new();
+    /* The program draws its panes by the processor; the same for a fair comparison. */
+    if (argc > 2 && strcmp(argv[2], "no-compositing") == 0)
+        webkit_settings_set_hardware_acceleration_policy(
+            webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
+            WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     gtk_container_add(GTK_CONTAINER(window), view);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load), NULL);
     g_signal_connect_after(view, "draw", G_CALLBACK(on_draw), NULL);

@@ -4,10 +4,15 @@
 //   window-shown   the window is mapped on the screen
 //   welcome-paint  the welcome pane's first paint of its page while shown
 //   main-shown     the main pane is shown
+// With MUSICBOX_BENCH_ENGINE_RENDERING=1 in the environment, the panes draw as the engine
+// does by default (compositing as it chooses), for a comparison with other programs left at
+// their defaults.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "app/program.h"
 #include "platform/gtk/desktop_start.h"
@@ -40,8 +45,17 @@ public:
     }
     void CreateControl(const musicbox::FormControl& row, const std::string& address) override {
         GtkBackend::CreateControl(row, address);
-        if (row.id != musicbox::ControlId::WelcomeBrowser) return;
+        if (row.kind != musicbox::ControlKind::WebBrowserPane) return;
         GtkWidget* view = ControlWidget(row.id);
+        if (const char* engine = std::getenv("MUSICBOX_BENCH_ENGINE_RENDERING");
+            engine != nullptr && std::strcmp(engine, "1") == 0) {
+            WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
+            GParamSpec* policy = g_object_class_find_property(G_OBJECT_GET_CLASS(settings),
+                                                              "hardware-acceleration-policy");
+            g_object_set(settings, "hardware-acceleration-policy",
+                         g_value_get_enum(g_param_spec_get_default_value(policy)), nullptr);
+        }
+        if (row.id != musicbox::ControlId::WelcomeBrowser) return;
         g_signal_connect(view, "load-changed",
                          G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
                              if (event == WEBKIT_LOAD_COMMITTED) committed = true;

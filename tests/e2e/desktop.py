@@ -145,12 +145,22 @@ class Screenshot:
 class Site:
     """The demo site on a port of its own, with a log of what the pages report."""
 
-    def __init__(self, desktop, home_page_delay=0.0):
+    def __init__(self, desktop, home_page_delay=0.0, main_page=""):
         self.port = free_port()
         self.log = tempfile.mktemp(prefix="musicbox-report-")
         self.process = desktop.spawn([sys.executable, os.path.join(SOURCE, "demo-site/serve.py"),
-                                      str(self.port), self.log, str(home_page_delay)])
+                                      str(self.port), self.log, str(home_page_delay), main_page])
         wait_for(self.answers)
+
+    def reports(self):
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log, encoding="utf-8") as f:
+            return f.read().split()
+
+    def requests(self, path):
+        """How many times the server was asked for a path (with its query)."""
+        return self.reports().count("get=" + path)
 
     def answers(self):
         try:

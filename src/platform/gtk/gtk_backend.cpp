@@ -22,7 +22,9 @@ GtkBackend::GtkBackend()
 
 GtkBackend::~GtkBackend() {
     trayIcon_.reset();
+    FinishRetiring();
     DestroyWindow();
+    ReleaseWebContext();
     if (destructionSource_ != 0) g_source_remove(destructionSource_);
 }
 

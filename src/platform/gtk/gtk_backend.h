@@ -32,10 +32,13 @@
 #pragma once
 
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include <array>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "frame/backend.h"
 #include "platform/gtk/gtk_skin.h"
@@ -151,7 +154,66 @@ private:
 
     // gtk_web_pane.cpp
     GtkWidget* CreateWebPane(ControlId id, const std::string& address);
+    WebKitWebContext* WebContext();
+    void ReleaseWebContext();
     static void EndWebProcess(GtkWidget* pane);
+    bool OpenNewWindowAddress(const char* address);
+    static gboolean OnPanePolicy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
+                                 gpointer);
+    static GtkWidget* OnPaneCreate(WebKitWebView*, WebKitNavigationAction*, gpointer);
+    void RetireWebPane(Control& c);
+    static gboolean OnPaneFullscreen(WebKitWebView*, gpointer);
+    static gboolean OnPaneLeaveFullscreen(WebKitWebView*, gpointer);
+    void ShowFrameOverFullscreen(ControlId pane, bool shown);
+    void FinishRetiring();
+    static void OnPaneLoad(WebKitWebView*, WebKitLoadEvent, gpointer);
+    static void OnWebProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
+    void RecoverPane(ControlId id, WebKitWebView* view);
+    static gboolean OnPaneKey(GtkWidget*, GdkEventKey*, gpointer);
+    static gboolean OnPaneButton(GtkWidget*, GdkEventButton*, gpointer);
+    static gboolean OnPaneScroll(GtkWidget*, GdkEventScroll*, gpointer);
+    static gboolean OnPaneContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*,
+                                      WebKitHitTestResult*, gpointer);
+
+    // A download: the engine's object, the save dialog, then the small window that shows
+    // its progress. Its signals are connected with the Download as their data.
+    struct Download {
+        GtkBackend* backend = nullptr;
+        WebKitDownload* download = nullptr;
+        GtkFileChooserNative* chooser = nullptr;
+        GtkWidget* window = nullptr;  // name, progress and Cancel
+        GtkWidget* progress = nullptr;
+        GtkWidget* cancel = nullptr;
+        std::string file;        // where it is written, once the user has chosen
+        bool failed = false;     // failed or cancelled
+        bool cancelled = false;  // by the user
+    };
+    static void OnDownloadStarted(WebKitWebContext*, WebKitDownload*, gpointer);
+    static gboolean OnDecideDestination(WebKitDownload*, gchar*, gpointer);
+    static void OnSaveChosen(GtkNativeDialog*, gint, gpointer);
+    static void OnDownloadProgress(WebKitDownload*, guint64, gpointer);
+    static void OnDownloadFailed(WebKitDownload*, GError*, gpointer);
+    static void OnDownloadFinished(WebKitDownload*, gpointer);
+    void ShowDownloadProgress(Download& d);
+    static void CancelDownload(Download* d);
+    void EndDownload(Download* d);
+    void Tell(GtkMessageType type, const std::string& text, const std::string& detail);
+
+    // A page's alert, confirm or prompt, or the server's question for a name and password,
+    // asked in a dialog of the window while the page waits for the answer.
+    struct PageQuestion {
+        GtkBackend* backend = nullptr;
+        GtkWidget* dialog = nullptr;
+        GtkWidget* name = nullptr;      // a prompt's text, or the user name
+        GtkWidget* password = nullptr;  // HTTP authentication only
+        WebKitScriptDialog* script = nullptr;
+        WebKitAuthenticationRequest* authentication = nullptr;
+    };
+    static gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog*, gpointer);
+    static gboolean OnAuthenticate(WebKitWebView*, WebKitAuthenticationRequest*, gpointer);
+    static void OnQuestionAnswered(GtkDialog*, gint, gpointer);
+    PageQuestion& Ask(GtkMessageType type, GtkButtonsType buttons, const std::string& text);
+    void EndQuestion(PageQuestion* question, bool accepted);
 
     // gtk_shell.cpp
     void BuildTrayMenu();
@@ -169,6 +231,17 @@ private:
     GtkWidget* trayMenu_ = nullptr;
     std::array<GtkWidget*, TrayMenuItemCount>
         trayMenuEntries_{};  // in the order of TrayMenuItems()
+    // The engine's session (cookies, storage, cache, web processes), shared by both panes.
+    WebKitWebContext* webContext_ = nullptr;
+    // When each pane's web process ended without being asked to, oldest first.
+    std::array<std::vector<gint64>, ControlCount> webProcessCrashes_{};
+    std::vector<std::unique_ptr<Download>> downloads_;
+    std::vector<std::unique_ptr<PageQuestion>> questions_;
+    // A destroyed pane whose picture stays a moment under the pane shown in its place.
+    // The pane whose page shows an element on the whole screen, if any.
+    std::optional<ControlId> fullscreenPane_;
+    GtkWidget* retiringPane_ = nullptr;
+    guint retiringSource_ = 0;
     guint destructionSource_ = 0;
     bool loopRunning_ = false;
 };

@@ -1,0 +1,546 @@
+#!/usr/bin/env python3
+"""The web pane as a browser host, on a real desktop: new windows, sessions, crashes, keys,
+downloads, the engine's dialogs. Each case puts one of the demo site's test pages
+(demo-site/music/yyh/test/) into the main pane and acts on it with the real pointer and
+keyboard. The desktop's handlers are a recorder set up through the XDG settings of the
+test, for every scheme and type a page could try to hand over, so that a refused address
+is seen to reach nobody.
+
+Environment: MUSICBOX_BINARY, MUSICBOX_SCREENSHOTS.
+"""
+import os
+import re
+import subprocess
+import tempfile
+import time
+import unittest
+
+from desktop import SOURCE, Desktop, Program, Site, wait_for
+
+MAIN = "/music/yyh/V4.1/index.htm"
+TEST = "/music/yyh/test/"
+PANE = (-2, 25)  # where the main pane's page begins in the window
+
+
+def row(n):
+    """The middle of row n of a test page, in the window's coordinates."""
+    return PANE[0] + 20 + 100, PANE[1] + 20 + 50 * n + 20
+
+
+class HandlerWorld:
+    """A home of the test's own: XDG data, config and cache folders, and a recorder as the
+    desktop's default handler for web and mail addresses, local files and HTML."""
+
+    SCHEMES = ["http", "https", "mailto", "file", "data", "javascript"]
+    TYPES = ["text/html", "text/plain", "application/octet-stream"]
+
+    def __init__(self):
+        self.root = tempfile.mkdtemp(prefix="musicbox-world-")
+        self.log = os.path.join(self.root, "opened.log")
+        script = os.path.join(self.root, "record-url")
+        with open(script, "w") as f:
+            f.write(f'#!/bin/sh\nprintf "%s\\n" "$@" >> "{self.log}"\n')
+        os.chmod(script, 0o755)
+        self.data = os.path.join(self.root, "data")
+        self.cache = os.path.join(self.root, "cache")
+        config = os.path.join(self.root, "config")
+        applications = os.path.join(self.data, "applications")
+        os.makedirs(applications)
+        os.makedirs(config)
+        types = ["x-scheme-handler/" + s for s in self.SCHEMES] + self.TYPES
+        with open(os.path.join(applications, "url-recorder.desktop"), "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=URL recorder\n"
+                    f"Exec={script} %u\nMimeType={';'.join(types)};\n")
+        with open(os.path.join(config, "mimeapps.list"), "w") as f:
+            f.write("[Default Applications]\n" + "".join(f"{t}=url-recorder.desktop\n" for t in types))
+        self.downloads = os.path.join(self.root, "Downloads")
+        os.makedirs(self.downloads)
+        with open(os.path.join(config, "user-dirs.dirs"), "w") as f:
+            f.write(f'XDG_DOWNLOAD_DIR="{self.downloads}"\n')
+        self.env = {"XDG_DATA_HOME": self.data, "XDG_CONFIG_HOME": config, "XDG_CACHE_HOME": self.cache,
+                    "XDG_DATA_DIRS": "/usr/share"}
+
+    def opened(self):
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log) as f:
+            return f.read().split()
+
+
+class WebPaneTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.close()
+
+    def start(self, page, world=None, site=None):
+        """The program with a test page as its main page, once the main pane shows it."""
+        self.world = world or HandlerWorld()
+        if site is None:
+            site = Site(self.desktop, main_page=TEST + page)
+            self.addCleanup(site.stop)
+        self.site = site
+        program = Program(self.desktop, site, self.world.env)
+        self.addCleanup(program.stop)
+        window = program.shown_window()
+        self.assertTrue(wait_for(lambda: program.web_processes() == 1, timeout=12), "the switch happened")
+        time.sleep(0.8)
+        return program, window
+
+    def press(self, window, n):
+        window.click(*row(n))
+
+    # --- New windows ---------------------------------------------------------------------
+
+    def test_new_windows_go_to_the_desktop_for_web_and_mail_addresses_only(self):
+        program, window = self.start("new-windows.htm")
+        base = f"http://127.0.0.1:{self.site.port}"
+        # row, what the desktop is handed (None: nothing)
+        cases = [
+            (0, base + TEST + "opened.htm?via=blank"),
+            (1, base + TEST + "opened.htm?via=open"),
+            (2, None),  # a file: target
+            (3, None),  # window.open of a file: address
+            (4, base + TEST + "redirect-to-file"),  # the page itself never follows it
+            (5, "mailto:music@example.com"),
+            (6, None),  # window.open of a data: address
+        ]
+        for n, handed in cases:
+            before = len(self.world.opened())
+            self.press(window, n)
+            if handed:
+                self.assertTrue(wait_for(lambda: len(self.world.opened()) > before),
+                                f"row {n}: nothing handed over")
+                self.assertEqual(self.world.opened()[before:], [handed], f"row {n}")
+            else:
+                time.sleep(1.0)
+                self.assertEqual(self.world.opened()[before:], [], f"row {n}")
+        self.assertFalse([a for a in self.world.opened() if not a.startswith(("http:", "mailto:"))])
+        # The new windows' pages were never fetched here, and the pane kept its page.
+        self.assertEqual(self.site.requests(TEST + "opened.htm?via=blank"), 0)
+        self.assertEqual(self.site.requests(TEST + "redirect-to-file"), 0)
+        self.assertEqual(self.site.requests(MAIN), 1)
+        self.assertEqual(program.web_processes(), 1)
+
+        # A link without a target of its own navigates in the pane.
+        self.press(window, 7)
+        self.assertTrue(wait_for(lambda: self.site.requests(TEST + "inside.htm") == 1))
+        time.sleep(0.8)
+        shot = self.desktop.screenshot("web_pane_inside")
+        x, y = window.geometry()[:2]
+        r, g, b = self.desktop.colour(shot, x + 300, y + 300, 20, 20)
+        self.assertGreater(r, g + 100, f"the linked page shows in the pane: {(r, g, b)}")
+
+    def test_fifty_pop_ups_without_a_click_open_nothing(self):
+        program, window = self.start("popups.htm")
+        self.assertTrue(wait_for(lambda: "popups=tried" in self.site.reports()))
+        time.sleep(1.0)
+        self.assertEqual(self.world.opened(), [])
+        self.assertFalse([r for r in self.site.reports() if "via=popup" in r])
+
+    # --- Sessions ------------------------------------------------------------------------
+
+    def sessions(self):
+        """(id set, ids seen as cookies, ids seen in local storage) for each visit, in order."""
+        found = []
+        for report in self.site.reports():
+            m = re.fullmatch(r"session=(\w+)&seen=([\w.]*)&stored=([\w.]*)", report)
+            if m:
+                found.append((m.group(1), set(filter(None, m.group(2).split("."))),
+                              set(filter(None, m.group(3).split(".")))))
+        return found
+
+    def close(self, program, window):
+        self.desktop.run("xdotool", "windowactivate", "--sync", window.id, "key", "alt+F4")
+        self.assertEqual(program.process.wait(10), 0)
+
+    def test_cookies_and_local_storage_outlive_the_program_even_with_two_copies_at_once(self):
+        world = HandlerWorld()
+        site = Site(self.desktop, main_page=TEST + "session.htm")
+        self.addCleanup(site.stop)
+        program, window = self.start("session.htm", world, site)
+        self.assertTrue(wait_for(lambda: len(self.sessions()) == 1))
+        first = self.sessions()[0][0]
+        self.close(program, window)
+
+        # Two copies at once: each sees the first run's values and adds its own.
+        pair = [Program(self.desktop, site, world.env) for _ in range(2)]
+        for p in pair:
+            self.addCleanup(p.stop)
+        windows = [p.shown_window() for p in pair]
+        self.assertTrue(wait_for(lambda: len(self.sessions()) == 3, timeout=15), self.sessions())
+        for _, cookies, stored in self.sessions()[1:]:
+            self.assertEqual(cookies, {first})
+            self.assertEqual(stored, {first})
+        for p, w in zip(pair, windows):
+            self.close(p, w)
+
+        program, window = self.start("session.htm", world, site)
+        self.assertTrue(wait_for(lambda: len(self.sessions()) == 4))
+        everyone = {s[0] for s in self.sessions()[:3]}
+        self.assertEqual(self.sessions()[3][1], everyone, "no copy lost the other's cookie")
+        # Local storage is the engine's own file per site, which one copy holds while it runs:
+        # what the first run stored is kept (two copies at once keep only one copy's values).
+        self.assertIn(first, self.sessions()[3][2])
+        self.close(program, window)
+
+        # Everything went into the program's own folders.
+        self.assertEqual(sorted(os.listdir(world.data)), ["applications", "marovi-musicbox"])
+        self.assertTrue(os.path.exists(os.path.join(world.data, "marovi-musicbox", "cookies.sqlite")))
+        self.assertIn("marovi-musicbox", os.listdir(world.cache))
+
+    # --- Crashes -------------------------------------------------------------------------
+
+    def web_process_pids(self, program):
+        out = subprocess.run(["pgrep", "-P", str(program.process.pid), "-f", "WebKitWebProcess"],
+                             capture_output=True, text=True).stdout
+        return [int(p) for p in out.split()]
+
+    def kill_web_process(self, program):
+        for pid in self.web_process_pids(program):
+            os.kill(pid, 9)
+
+    def test_a_killed_web_process_brings_its_page_back_three_times_a_minute(self):
+        program, window = self.start("plain.htm")
+        self.assertEqual(self.site.requests(MAIN), 1)
+        for n in (2, 3, 4):
+            self.kill_web_process(program)
+            self.assertTrue(wait_for(lambda: self.site.requests(MAIN) == n), f"reload {n - 1}")
+            self.assertTrue(wait_for(lambda: program.web_processes() == 1))
+        # The fourth time in a minute the program's own page stays, and nothing is fetched.
+        self.kill_web_process(program)
+        self.assertTrue(wait_for(lambda: program.web_processes() == 1))
+        time.sleep(1.5)
+        self.assertEqual(self.site.requests(MAIN), 4)
+        self.desktop.screenshot("web_pane_stopped_page")
+        self.assertTrue(window.info()["mapped"])
+        # Its link loads the page again.
+        self.press(window, 1)
+        self.assertTrue(wait_for(lambda: self.site.requests(MAIN) == 5), "the link reloads")
+        self.close(program, window)
+
+    def test_a_page_that_takes_memory_without_end_is_stopped_and_then_left_alone(self):
+        program, window = self.start("hog.htm")
+        # Each load is stopped at the limit: three reloads, then the program's own page.
+        self.assertTrue(wait_for(lambda: self.site.reports().count("hog=started") == 4, timeout=90),
+                        self.site.reports().count("hog=started"))
+        time.sleep(8)
+        self.assertEqual(self.site.reports().count("hog=started"), 4)
+        self.assertEqual(self.site.requests(MAIN), 4)
+        self.desktop.screenshot("web_pane_memory_stopped")
+        self.close(program, window)
+
+    def test_a_page_that_loops_for_ever_leaves_the_frame_usable_and_ends_with_it(self):
+        program, window = self.start("loop.htm")
+        self.assertTrue(wait_for(lambda: "loop=started" in self.site.reports()))
+        time.sleep(1.0)
+        pids = self.web_process_pids(program)
+        self.assertEqual(len(pids), 1)
+        # The frame answers: maximise and restore with its buttons.
+        before = window.geometry()
+        window.click(635 + 11, 4 + 11)
+        changed = wait_for(lambda: window.geometry() != before)
+        self.desktop.screenshot("web_pane_loop_maximised")
+        self.assertTrue(changed, "the maximise button answers")
+        area = self.desktop.work_area()
+        window.click(area[2] - 49 + 11, 4 + 11)
+        self.assertTrue(wait_for(lambda: window.geometry()[2:] == before[2:]))
+        self.close(program, window)
+
+        def gone(pid):
+            try:
+                with open(f"/proc/{pid}/stat") as f:
+                    return f.read().rsplit(")", 1)[1].split()[0] == "Z"
+            except OSError:
+                return True
+        self.assertTrue(wait_for(lambda: all(gone(p) for p in pids), timeout=2),
+                        "the web process ends with the program")
+
+    # --- Keys ----------------------------------------------------------------------------
+
+    def colour_at(self, window, x, y, name):
+        wx, wy = window.geometry()[:2]
+        return self.desktop.colour(self.desktop.screenshot(name), wx + x, wy + y, 4, 4)
+
+    def keys(self, window, *keys):
+        self.desktop.run("xdotool", "windowactivate", "--sync", window.id, "key", "--delay", "60", *keys)
+
+    def test_reload_back_forward_and_zoom_keys_and_buttons(self):
+        program, window = self.start("plain.htm")
+        window.click(500, 300)  # into the page: the keys go to it
+        # Reload: the server sees the page again.
+        for n, key in ((2, "F5"), (3, "ctrl+r")):
+            self.keys(window, key)
+            self.assertTrue(wait_for(lambda: self.site.requests(MAIN) == n), key)
+
+        # Back and forward, by keys and by the mouse's side buttons; the inside page is red.
+        def red():
+            r, g, b = self.colour_at(window, 500, 300, "web_pane_history")
+            return r > g + 100
+        self.press(window, 0)
+        self.assertTrue(wait_for(red), "the link navigates")
+        for action, expected in (("alt+Left", False), ("alt+Right", True), ("8", False), ("9", True)):
+            if action.isdigit():
+                window.click(500, 300)
+                i = window.info()
+                self.desktop.run("xdotool", "mousemove", str(i["x"] + 500), str(i["y"] + 300), "click", action)
+            else:
+                self.keys(window, action)
+            self.assertTrue(wait_for(lambda: red() == expected, timeout=5), action)
+
+        # Zoom: row 0 (400 px wide from 20) reaches past 440 only when the page is larger.
+        self.keys(window, "alt+Left")
+        self.assertTrue(wait_for(lambda: not red()))
+        edge = (PANE[0] + 470, PANE[1] + 40)
+
+        def zoomed():
+            r, g, b = self.colour_at(window, *edge, "web_pane_zoom")
+            return b > 140  # the row's blue, not the page's dark background
+        for keys, expected in ((["ctrl+plus", "ctrl+plus"], True), (["ctrl+0"], False),
+                               (["ctrl+equal", "ctrl+equal"], True), (["ctrl+minus", "ctrl+minus"], False)):
+            self.keys(window, *keys)
+            self.assertTrue(wait_for(lambda: zoomed() == expected, timeout=5), keys)
+        i = window.info()
+        self.desktop.run("xdotool", "mousemove", str(i["x"] + 500), str(i["y"] + 300), "keydown", "ctrl",
+                         "click", "--repeat", "2", "--delay", "100", "4", "keyup", "ctrl")
+        self.assertTrue(wait_for(lambda: zoomed(), timeout=5), "ctrl and the wheel zoom")
+
+    # --- Downloads -----------------------------------------------------------------------
+
+    def program_window(self, program, title, timeout=10):
+        """A mapped window of the program with this title (a pattern), or None."""
+        def search():
+            for wid in self.desktop.run("xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                        str(program.process.pid), "--name", title).split():
+                return wid
+            return None
+        return wait_for(search, timeout=timeout)
+
+    def transient_for(self, wid):
+        out = self.desktop.run("xprop", "-id", wid, "WM_TRANSIENT_FOR")
+        found = re.search(r"window id # (0x[0-9a-f]+)", out)
+        return int(found.group(1), 16) if found else None
+
+    def save_dialog(self, program, window):
+        dialog = self.program_window(program, "^另存为$")
+        self.assertIsNotNone(dialog, "the save dialog shows")
+        self.assertEqual(self.transient_for(dialog), int(window.id), "it belongs to the window")
+        return dialog
+
+    def downloads(self):
+        return sorted(os.listdir(self.world.downloads))
+
+    def test_a_download_asks_where_and_keeps_nothing_it_did_not_finish(self):
+        program, window = self.start("downloads.htm")
+        # Cancelled in the save dialog: nothing written, nothing fetched beyond the headers.
+        self.press(window, 0)
+        dialog = self.save_dialog(program, window)
+        self.desktop.screenshot("web_pane_save_dialog")
+        self.assertEqual(self.downloads(), [])
+        self.desktop.run("xdotool", "windowactivate", "--sync", dialog, "key", "Escape")
+        self.assertTrue(wait_for(lambda: not self.program_window(program, "^另存为$", timeout=0)))
+        time.sleep(0.5)
+        self.assertEqual(self.downloads(), [])
+
+        # Saved where the dialog starts, the user's download folder, whole; then told where.
+        self.press(window, 0)
+        dialog = self.save_dialog(program, window)
+        self.desktop.run("xdotool", "windowactivate", "--sync", dialog, "key", "Return")
+        told = self.program_window(program, "^下载完成$")
+        self.assertIsNotNone(told, "the user is told where the file is")
+        self.assertEqual(self.transient_for(told), int(window.id))
+        self.desktop.screenshot("web_pane_downloaded")
+        self.assertEqual(self.downloads(), ["song.bin"])
+        with open(os.path.join(self.world.downloads, "song.bin"), "rb") as f:
+            self.assertEqual(f.read(), bytes(range(256)) * 4096)
+        self.desktop.run("xdotool", "windowactivate", "--sync", told, "key", "Return")
+        os.remove(os.path.join(self.world.downloads, "song.bin"))
+
+        # Hostile names end as plain names in the chosen folder; a type the pane cannot
+        # show is saved too.
+        for n, expected in ((2, "bashrc"), (3, "passwd"), (4, "table.dat")):
+            self.press(window, n)
+            dialog = self.save_dialog(program, window)
+            self.desktop.run("xdotool", "windowactivate", "--sync", dialog, "key", "Return")
+            told = self.program_window(program, "^下载完成$")
+            self.assertIsNotNone(told, expected)
+            self.assertEqual(self.downloads(), [expected])
+            self.desktop.run("xdotool", "windowactivate", "--sync", told, "key", "Return")
+            wait_for(lambda: not self.program_window(program, "^下载完成$", timeout=0))
+            os.remove(os.path.join(self.world.downloads, expected))
+        self.assertFalse(os.path.exists(os.path.join(self.desktop.home, ".bashrc")))
+
+        # Without end: its window shows it going; Cancel stops it and leaves nothing.
+        self.press(window, 1)
+        dialog = self.save_dialog(program, window)
+        self.desktop.run("xdotool", "windowactivate", "--sync", dialog, "key", "Return")
+        progress = self.program_window(program, "^正在下载$")
+        self.assertIsNotNone(progress, "the download's window shows")
+        self.assertEqual(self.transient_for(progress), int(window.id))
+        def written():
+            return sum(os.path.getsize(os.path.join(self.world.downloads, f)) for f in self.downloads())
+        self.assertTrue(wait_for(lambda: written() > 100000), self.downloads())
+        self.desktop.screenshot("web_pane_download_progress")
+        info = self.desktop.run("xwininfo", "-id", progress)
+        x = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", info).group(1))
+        y = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", info).group(1))
+        width = int(re.search(r"Width:\s+(\d+)", info).group(1))
+        height = int(re.search(r"Height:\s+(\d+)", info).group(1))
+        self.desktop.run("xdotool", "mousemove", str(x + width // 2), str(y + height - 20), "click", "1")
+        self.assertTrue(wait_for(lambda: not self.program_window(program, "^正在下载$", timeout=0)))
+        self.assertTrue(wait_for(lambda: "endless=closed" in self.site.reports()), "the transfer stops")
+        self.assertEqual(self.downloads(), [])
+        self.assertIsNone(self.program_window(program, "^下载", timeout=0.5), "no message after Cancel")
+        self.close(program, window)
+
+    # --- The engine's dialogs ------------------------------------------------------------
+
+    def dialogs_over(self, program, window):
+        """The program's mapped windows that are transient for its main window."""
+        found = []
+        for wid in self.desktop.run("xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                    str(program.process.pid), "--name", ".*").split():
+            if wid != window.id and self.transient_for(wid) == int(window.id):
+                found.append(wid)
+        return found
+
+    def answer(self, program, window, keys=(), text=None, what=""):
+        dialogs = wait_for(lambda: self.dialogs_over(program, window))
+        self.assertEqual(len(dialogs or []), 1, f"{what}: one dialog, transient for the window")
+        self.desktop.run("xdotool", "windowactivate", "--sync", dialogs[0])
+        time.sleep(0.3)
+        if text:
+            self.desktop.run("xdotool", "type", "--delay", "30", text)
+        if keys:
+            self.desktop.run("xdotool", "key", "--delay", "60", *keys)
+        gone = wait_for(lambda: not self.dialogs_over(program, window))
+        if not gone:
+            self.desktop.screenshot("web_pane_dialog_left")
+        self.assertTrue(gone, f"{what}: the dialog goes")
+
+    def test_alert_confirm_prompt_login_and_upload_dialogs_belong_to_the_window(self):
+        program, window = self.start("dialogs.htm")
+        # row, keys, what the page reports
+        cases = [
+            (0, ["Return"], "alert=closed"),
+            (1, ["Return"], "confirm=true"),
+            (1, ["Escape"], "confirm=false"),
+            (2, ["Return"], "prompt=marovi"),
+        ]
+        for n, keys, report in cases:
+            self.press(window, n)
+            if n == 0:
+                wait_for(lambda: self.dialogs_over(program, window))
+                self.desktop.screenshot("web_pane_alert")
+            self.answer(program, window, keys, what=report)
+            self.assertTrue(wait_for(lambda: report in self.site.reports()), report)
+
+        # The upload field's chooser.
+        self.press(window, 4)
+        self.answer(program, window, ["Escape"], what="upload")
+
+        # A page behind HTTP authentication: name and password, then the page.
+        self.press(window, 3)
+        self.answer(program, window, ["Return"], text="marovi\tportal", what="login")
+        wx, wy = window.geometry()[:2]
+        self.assertTrue(wait_for(lambda: self.desktop.colour(self.desktop.screenshot("web_pane_login"),
+                                                             wx + 500, wy + 300, 4, 4)[0] > 150),
+                        "the protected page shows")
+
+    # --- Films ---------------------------------------------------------------------------
+
+    def film_positions(self, film):
+        found = []
+        for report in self.site.reports():
+            m = re.fullmatch(r"film=(\w+)&at=([\d.]+)&paused=(\w+)", report)
+            if m and m.group(1) == film and m.group(3) == "false":
+                found.append(float(m.group(2)))
+        return found
+
+    def test_films_play_and_fill_the_screen_until_escape(self):
+        subprocess.run([os.path.join(SOURCE, "demo-site/make_films.py")], check=True)
+        program, window = self.start("film.htm")
+        self.assertTrue(wait_for(lambda: max(self.film_positions("mp4"), default=0) >= 1.0, timeout=15),
+                        f"mp4: {self.film_positions('mp4')[-5:]}")
+        before = window.geometry()
+        frame = self.desktop.screenshot("web_pane_film")
+        self.press(window, 0)  # the film's own fullscreen, after a click
+        self.assertTrue(wait_for(lambda: window.geometry() == (0, 0, 1024, 768)), window.geometry())
+        time.sleep(1.0)
+        self.assertTrue(wait_for(lambda: sum(self.desktop.colour(
+            self.desktop.screenshot("web_pane_film_fullscreen"), 500, 250, 20, 20)) > 150, timeout=5),
+            "the film shows on the whole screen")
+        shot = self.desktop.screenshot("web_pane_film_fullscreen")
+        # The film covers the screen: the frame's buttons are gone from the top right corner.
+        self.assertNotEqual(self.desktop.colour(shot, 1024 - 49, 4, 23, 23),
+                            self.desktop.colour(frame, before[0] + before[2] - 49, before[1] + 4, 23, 23))
+        self.desktop.run("xdotool", "key", "Escape")
+        self.assertTrue(wait_for(lambda: window.geometry() == before), window.geometry())
+        time.sleep(1.0)
+        back = self.desktop.screenshot("web_pane_film_back")
+        x, y = before[:2]
+        for left in (612, 635, 658):  # the caption buttons are where they were
+            self.assertEqual(self.desktop.colour(back, x + left, y + 4, 23, 23),
+                             self.desktop.colour(frame, x + left, y + 4, 23, 23), left)
+        program.stop()
+
+        program, window = self.start("film-webm.htm")
+        # The test desktop's sound device takes samples as fast as they come, so a film may
+        # run to its end in a moment: that its position moved on is what is checked.
+        self.assertTrue(wait_for(lambda: max(self.film_positions("webm"), default=0) >= 1.0, timeout=15),
+                        f"webm: {self.film_positions('webm')[-5:]}")
+
+
+class MediaControlsTest(unittest.TestCase):
+    """The engine's media controls on the session bus, as a desktop panel sees them."""
+
+    def setUp(self):
+        self.desktop = Desktop()
+        self.addCleanup(self.desktop.close)
+        self.desktop.start_session_bus()
+        self.desktop.env["LC_ALL"] = "C.UTF-8"  # gdbus prints the name as it is
+        subprocess.run([os.path.join(SOURCE, "demo-site/make_films.py")], check=True)
+        self.site = Site(self.desktop, main_page=TEST + "film.htm")
+        self.addCleanup(self.site.stop)
+
+    def call(self, name, interface, method, *args):
+        return self.desktop.run("gdbus", "call", "--session", "--dest", name, "--object-path",
+                                "/org/mpris/MediaPlayer2", "--method", interface + "." + method, *args)
+
+    def get(self, name, interface, prop):
+        return self.call(name, "org.freedesktop.DBus.Properties", "Get", interface, prop)
+
+    def players(self):
+        names = self.desktop.run("gdbus", "call", "--session", "--dest", "org.freedesktop.DBus",
+                                 "--object-path", "/org/freedesktop/DBus", "--method",
+                                 "org.freedesktop.DBus.ListNames")
+        return re.findall(r"'(org\.mpris\.MediaPlayer2\.[^']*)'", names)
+
+    def paused(self):
+        reports = [r for r in self.site.reports() if r.startswith("film=")]
+        return reports[-1].endswith("paused=true") if reports else None
+
+    def test_a_panel_pauses_and_plays_the_film(self):
+        program = Program(self.desktop, self.site, HandlerWorld().env)
+        self.addCleanup(program.stop)
+        program.shown_window()
+        players = wait_for(self.players, timeout=15)
+        self.assertEqual(len(players or []), 1, "one player on the bus")
+        player = players[0]
+        # The engine names the player after the program; it passes a name of Chinese
+        # characters on as question marks, so the program leaves its plain name there.
+        self.assertIn("'marovi-musicbox'", self.get(player, "org.mpris.MediaPlayer2", "Identity"))
+        self.assertTrue(wait_for(lambda: "Playing" in self.get(player, "org.mpris.MediaPlayer2.Player",
+                                                                 "PlaybackStatus")))
+        self.call(player, "org.mpris.MediaPlayer2.Player", "Pause")
+        self.assertTrue(wait_for(lambda: self.paused() is True, timeout=5), "the film pauses")
+        self.assertIn("Paused", self.get(player, "org.mpris.MediaPlayer2.Player", "PlaybackStatus"))
+        self.call(player, "org.mpris.MediaPlayer2.Player", "Play")
+        self.assertTrue(wait_for(lambda: self.paused() is False, timeout=5), "and plays again")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,48 @@
+#include "platform/gtk/web_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+namespace musicbox::gtk {
+namespace {
+
+TEST(WebRulesTest, OnlyWebAndMailAddressesLeaveAsNewWindows) {
+    // handed to the desktop
+    for (const char* address :
+         {"http://127.0.0.1:8642/music/yyh/down/index.htm", "https://example.com/",
+          "HTTP://Example.COM/a", "mailto:music@example.com", "http://example.com/a?b=c#d"}) {
+        EXPECT_TRUE(IsNewWindowAddress(address)) << address;
+    }
+    // refused: local files, inline content, scripts, other programs' schemes, nonsense
+    for (const char* address :
+         {"file:///etc/passwd", "FILE:///etc/passwd", "data:text/html,hi", "javascript:alert(1)",
+          "about:blank", "ftp://example.com/", "steam://run/1", "x-custom:thing", "http:///path",
+          "http://", "/music/yyh/down/index.htm", "", "not a uri", "http://exa mple.com/"}) {
+        EXPECT_FALSE(IsNewWindowAddress(address)) << address;
+    }
+    EXPECT_FALSE(IsNewWindowAddress(nullptr));
+}
+
+TEST(WebRulesTest, ADownloadsNameIsAPlainFileName) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"song.bin", "song.bin"},
+        {"../../.bashrc", "bashrc"},
+        {"/etc/passwd", "passwd"},
+        {"..\\..\\windows\\win.ini", "win.ini"},
+        {"..", "download"},
+        {".", "download"},
+        {"", "download"},
+        {"dir/", "download"},
+        {"a\nb\tc.txt", "abc.txt"},
+        {"\xE9\x9F\xB3\xE4\xB9\x90.mp3", "\xE9\x9F\xB3\xE4\xB9\x90.mp3"},  // 音乐.mp3 stays
+        {"...hidden", "hidden"},
+        {"name.with.dots..", "name.with.dots.."},
+    };
+    for (const auto& [suggested, plain] : cases)
+        EXPECT_EQ(PlainFileName(suggested), plain) << suggested;
+    EXPECT_EQ(PlainFileName(nullptr), "download");
+}
+
+}  // namespace
+}  // namespace musicbox::gtk
