@@ -192,6 +192,26 @@ class Window:
         i = self.info()
         self.desktop.run("xdotool", "mousemove", str(i["x"] + x), str(i["y"] + y), "click", "1")
 
+    def wm_state(self):
+        """The window manager's word for the window (ICCCM WM_STATE): "Normal", "Iconic",
+        or "Withdrawn" (also when the property is gone, as it is for an unmanaged window)."""
+        found = re.search(r"window state: (\w+)", self.desktop.run("xprop", "-id", self.id, "WM_STATE"))
+        return found.group(1) if found else "Withdrawn"
+
+    def net_wm_state(self):
+        """The EWMH states the window manager has set, such as _NET_WM_STATE_HIDDEN."""
+        return set(re.findall(r"_NET_WM_STATE_\w+", self.desktop.run("xprop", "-id", self.id, "_NET_WM_STATE")))
+
+    def hidden(self):
+        """Withdrawn, as the minimise button leaves the window when a tray shows its icon:
+        not mapped and no longer managed (no taskbar button)."""
+        info = self.info()
+        return info is not None and not info["mapped"] and self.wm_state() == "Withdrawn"
+
+    def minimised(self):
+        """Iconic: minimised by the window manager, with its taskbar button."""
+        return self.wm_state() == "Iconic" and "_NET_WM_STATE_HIDDEN" in self.net_wm_state()
+
 
 class Program:
     def __init__(self, desktop, site, env=None):
@@ -213,6 +233,21 @@ class Program:
         assert window is not None, "no window"
         assert wait_for(lambda: (window.info() or {}).get("mapped")), "the window never showed"
         return window
+
+    def tray_icon(self, window):
+        """The centre of the program's XEmbed tray icon once a tray has embedded it (its
+        small mapped window other than the main window), else None."""
+        for wid in set(self.desktop.run("xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                        str(self.process.pid), "--name", ".*").split() +
+                       self.desktop.run("xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                        str(self.process.pid)).split()):
+            info = self.desktop.run("xwininfo", "-id", wid)
+            size = re.search(r"Width:\s+(\d+)\s+Height:\s+(\d+)", info.replace("\n", " "))
+            if wid != window.id and size and int(size.group(1)) <= 64 and int(size.group(2)) <= 64:
+                x = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", info).group(1))
+                y = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", info).group(1))
+                return x + int(size.group(1)) // 2, y + int(size.group(2)) // 2
+        return None
 
     def web_processes(self):
         out = subprocess.run(["pgrep", "-P", str(self.process.pid), "-f", "WebKitWebProcess"],

@@ -183,8 +183,13 @@ class RealWindowTest(unittest.TestCase):
     def test_minimise_hides_the_window(self):
         program = self.start()
         window = program.shown_window()
+        # The window goes into the tray only once the panel's tray shows the icon; before
+        # that, minimise keeps it on the taskbar. Wait for the tray to embed it.
+        self.assertIsNotNone(wait_for(lambda: program.tray_icon(window), timeout=10),
+                             "tint2's tray embeds the icon")
         window.click(612 + 11, 4 + 11)
-        self.assertTrue(wait_for(lambda: not window.info()["mapped"]))
+        self.assertTrue(wait_for(window.hidden), f"withdrawn, not {window.wm_state()}")
+        self.assertFalse(window.minimised())
         self.assertIsNone(program.process.poll())
 
     def test_the_close_button_asks_first(self):

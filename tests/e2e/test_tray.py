@@ -76,12 +76,6 @@ class Watcher:
         self.process.wait()
 
 
-def window_state(desktop, window):
-    """The window manager's word for the window: Normal, Iconic, or None when withdrawn."""
-    found = re.search(r"window state: (\w+)", desktop.run("xprop", "-id", window.id, "WM_STATE"))
-    return found.group(1) if found else None
-
-
 def popup_menus(desktop, program):
     """Where the program's mapped popup menus are, as (x, y) of their top-left corners."""
     found = []
@@ -135,7 +129,7 @@ class StatusNotifierItemTest(unittest.TestCase):
         window = program.shown_window()
         before = window.geometry()
         window.click(612 + 11, 4 + 11)  # minimise: into the tray
-        self.assertTrue(wait_for(lambda: not window.info()["mapped"]))
+        self.assertTrue(wait_for(window.hidden), f"withdrawn, not {window.wm_state()}")
         self.call(item, "Activate", "0", "0")
         self.assertTrue(wait_for(lambda: window.info()["mapped"]), "Activate shows it again")
         self.assertTrue(wait_for(lambda: window.geometry() == before), f"{window.geometry()} != {before}")
@@ -245,20 +239,6 @@ class XEmbedTrayTest(unittest.TestCase):
         cls.site.stop()
         cls.desktop.close()
 
-    def tray_icon(self, program, window):
-        """The program's small mapped window that is not its main window: the tray icon."""
-        for wid in self.desktop.run("xdotool", "search", "--all", "--onlyvisible", "--pid",
-                                    str(program.process.pid), "--name", ".*").split() + \
-                self.desktop.run("xdotool", "search", "--all", "--onlyvisible", "--pid",
-                                 str(program.process.pid)).split():
-            info = self.desktop.run("xwininfo", "-id", wid)
-            size = re.search(r"Width:\s+(\d+)\s+Height:\s+(\d+)", info.replace("\n", " "))
-            if wid != window.id and size and int(size.group(1)) <= 64 and int(size.group(2)) <= 64:
-                x = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", info).group(1))
-                y = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", info).group(1))
-                return x + int(size.group(1)) // 2, y + int(size.group(2)) // 2
-        return None
-
     def test_a_click_restores_and_a_right_click_shows_the_menu(self):
         trayer = self.desktop.spawn(["trayer", "--edge", "top", "--align", "left", "--height", "32"])
         self.addCleanup(trayer.terminate)
@@ -268,12 +248,12 @@ class XEmbedTrayTest(unittest.TestCase):
         program = Program(self.desktop, self.site)
         self.addCleanup(program.stop)
         window = program.shown_window()
-        icon = wait_for(lambda: self.tray_icon(program, window), timeout=20)
+        icon = wait_for(lambda: program.tray_icon(window), timeout=20)
         self.assertIsNotNone(icon, "the icon sits in the tray")
         self.desktop.screenshot("xembed_tray")
         before = window.geometry()
         window.click(612 + 11, 4 + 11)
-        self.assertTrue(wait_for(lambda: not window.info()["mapped"]))
+        self.assertTrue(wait_for(window.hidden), f"withdrawn, not {window.wm_state()}")
         self.desktop.run("xdotool", "mousemove", str(icon[0]), str(icon[1]), "click", "1")
         self.assertTrue(wait_for(lambda: window.info()["mapped"]), "a click brings it back")
         self.assertTrue(wait_for(lambda: window.geometry() == before))
@@ -289,8 +269,7 @@ class XEmbedTrayTest(unittest.TestCase):
         self.addCleanup(program.stop)
         window = program.shown_window()
         window.click(612 + 11, 4 + 11)
-        self.assertTrue(wait_for(lambda: window_state(self.desktop, window) == "Iconic"),
-                        f"state {window_state(self.desktop, window)}")
+        self.assertTrue(wait_for(window.minimised), f"state {window.wm_state()}")
         self.desktop.run("xdotool", "windowactivate", "--sync", window.id)
         self.assertTrue(wait_for(lambda: window.info()["mapped"]), "the taskbar brings it back")
 
