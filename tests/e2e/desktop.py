@@ -76,6 +76,10 @@ class Desktop:
     def run(self, *command):
         return subprocess.run(command, env=self.env, capture_output=True, text=True).stdout
 
+    def run_with(self, env, *command):
+        """A command with some variables of the environment changed."""
+        return subprocess.run(command, env=dict(self.env, **env), capture_output=True, text=True).stdout
+
     def drag(self, start, end, steps=10):
         """A left-button drag with the real pointer, in small steps."""
         self.run("xdotool", "mousemove", str(start[0]), str(start[1]), "mousedown", "1")

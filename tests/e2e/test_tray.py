@@ -21,33 +21,48 @@ LINKS = ["/music/yyh/down/index.htm", "/music/yyh/taobao/index.htm", "/music/yyh
 
 
 class UrlRecorder:
-    """Makes a recorder the default application for http URLs and HTML documents."""
+    """A world of URL handlers of the test's own, whatever the machine has installed: the
+    recorder is the only application GIO can see, and the default for http URLs and HTML
+    documents (or, with html_only, for HTML documents alone, so that web addresses have no
+    handler at all). The system's application folders and its mimeapps.list files are out
+    of sight; of the system's data only the MIME database, which GIO needs, stays in."""
 
-    def __init__(self):
+    def __init__(self, html_only=False):
         self.root = tempfile.mkdtemp(prefix="musicbox-xdg-")
         self.log = os.path.join(self.root, "opened.log")
         script = os.path.join(self.root, "record-url")
         with open(script, "w") as f:
             f.write(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{self.log}"\n')
         os.chmod(script, 0o755)
+        types = "text/html;" if html_only else "x-scheme-handler/http;text/html;"
         applications = os.path.join(self.root, "data", "applications")
         os.makedirs(applications)
         with open(os.path.join(applications, "url-recorder.desktop"), "w") as f:
             f.write("[Desktop Entry]\nType=Application\nName=URL recorder\n"
-                    f"Exec={script} %u\nMimeType=x-scheme-handler/http;text/html;\n")
+                    f"Exec={script} %u\nMimeType={types}\n")
         config = os.path.join(self.root, "config")
         os.makedirs(config)
         with open(os.path.join(config, "mimeapps.list"), "w") as f:
-            f.write("[Default Applications]\nx-scheme-handler/http=url-recorder.desktop\n"
-                    "text/html=url-recorder.desktop\n")
+            f.write("[Default Applications]\n" + "".join(
+                f"{kind}=url-recorder.desktop\n" for kind in types.split(";") if kind))
+        system_data = os.path.join(self.root, "system-data")
+        os.makedirs(system_data)
+        os.symlink("/usr/share/mime", os.path.join(system_data, "mime"))
+        system_config = os.path.join(self.root, "system-config")
+        os.makedirs(system_config)
         self.env = {"XDG_DATA_HOME": os.path.join(self.root, "data"), "XDG_CONFIG_HOME": config,
-                    "XDG_DATA_DIRS": "/usr/share"}
+                    "XDG_DATA_DIRS": system_data, "XDG_CONFIG_DIRS": system_config,
+                    "XDG_CURRENT_DESKTOP": "", "DESKTOP_SESSION": ""}
 
     def opened(self):
         if not os.path.exists(self.log):
             return []
         with open(self.log) as f:
             return f.read().split()
+
+    def handlers(self, desktop, kind):
+        """The applications GIO offers for a content type in this world."""
+        return desktop.run_with(dict(self.env, LC_ALL="C"), "gio", "mime", kind)
 
 
 class Watcher:
@@ -182,14 +197,9 @@ class StatusNotifierItemTest(unittest.TestCase):
         self.assertEqual(self.recorder.opened()[-1], f"http://127.0.0.1:{self.site.port}/music/yyh/down/index.htm")
 
         # No handler for web addresses: the box hands the URL to the HTML application.
-        html_only = UrlRecorder()
-        with open(os.path.join(html_only.env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
-            f.write("[Default Applications]\ntext/html=url-recorder.desktop\n")
-        desktop_file = os.path.join(html_only.env["XDG_DATA_HOME"], "applications", "url-recorder.desktop")
-        with open(desktop_file) as f:
-            text = f.read().replace("x-scheme-handler/http;", "")
-        with open(desktop_file, "w") as f:
-            f.write(text)
+        html_only = UrlRecorder(html_only=True)
+        self.assertIn("No default applications", html_only.handlers(self.desktop, "x-scheme-handler/http"))
+        self.assertIn("url-recorder.desktop", html_only.handlers(self.desktop, "text/html"))
         other = Program(self.desktop, self.site, html_only.env)
         self.addCleanup(other.stop)
         self.assertTrue(wait_for(lambda: len(set(watcher.registered())) == 2, timeout=10))
