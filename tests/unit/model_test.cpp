@@ -2,6 +2,8 @@
 // backend's trace shows every event the model raises.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "frame/host.h"
 #include "frame/host_inspector.h"
 #include "frame/texts.h"
@@ -16,6 +18,10 @@ using enum PropertyId;
 class ModelTest : public ::testing::Test {
 protected:
     void Load() { host.LoadWindow(MainWindow); }
+    // A check or action scheduled with At that the loop never reached would pass silently.
+    void TearDown() override {
+        EXPECT_EQ(sim.PendingActions(), 0u) << "a scheduled action or check never ran";
+    }
     long Events(const char* what) { return sim.Count(std::string("event ") + what); }
 
     SimBackend sim;
@@ -29,9 +35,17 @@ TEST_F(ModelTest, LoadingBuildsTheHiddenWindowCentredWithEveryControl) {
     EXPECT_EQ(sim.WindowPlacement(), (Rect{170, 144, 684, 480}));
     EXPECT_EQ(host.GetInteger(MainWindow, WindowState), 0);  // the form's 1 is not read back
     EXPECT_EQ(host.GetText(TitleStrip, Caption), Text());
+    // Visible at the end of loading, as the form gives it; every other control is hidden.
+    const std::set<ControlId> shownAtStart = {
+        HomeLink,           MusicDownloadLink,   BuyDiscLink, MaximizeButton, CloseButton,
+        MinimizeButton,     GripTopRight,        GripTopLeft, EdgeTop,        TitleStrip,
+        PlayerVersionLabel, CurrentVersionLabel, HeaderRule,  GripBottomLeft, GripBottomRight,
+        EdgeBottom,         EdgeRight,           EdgeLeft,    CoverPanel};
     for (const FormControl& row : FormControls()) {
         EXPECT_TRUE(sim.ControlAlive(row.id)) << CodeName(row.id);
-        EXPECT_EQ(sim.ControlShown(row.id), row.visible) << CodeName(row.id);
+        EXPECT_EQ(sim.ControlShown(row.id), shownAtStart.contains(row.id)) << CodeName(row.id);
+        EXPECT_EQ(host.GetBoolean(row.id, Visible), shownAtStart.contains(row.id))
+            << CodeName(row.id);
         EXPECT_EQ(HostInspector(host).Placement(row.id),
                   (Rect{row.left, row.top, row.width, row.height}));
     }

@@ -17,9 +17,33 @@ namespace {
 using enum ControlId;
 using enum PropertyId;
 
+// The program's own texts and colours as the design gives them, written out here rather
+// than taken from the program's constants, so that a wrong constant cannot pass.
+constexpr char Title[] = "Marovi\xD2\xF4\xC0\xD6\xBA\xD0";  // Marovi音乐盒
+constexpr char Question[] =
+    "\xC4\xFA\xC8\xB7\xB6\xA8\xD2\xAA\xCD\xCB\xB3\xF6\xD2\xF4\xC0\xD6\xBA\xD0\xC2\xF0\xA3"
+    "\xBF";  // 您确定要退出音乐盒吗？
+constexpr char QuestionTitle[] =
+    "Marovi\xD2\xF4\xC0\xD6\xBA\xD0\xCF\xFB\xCF\xA2";  // Marovi音乐盒消息
+
+// Runs the program to its end and fails when an action scheduled with At never ran: every
+// check inside one would have been skipped without a word.
+int RunToTheEnd(SimBackend& sim) {
+    const int code = RunProgram(sim, "vendor.test");
+    EXPECT_EQ(sim.PendingActions(), 0u) << "a scheduled action or check never ran";
+    return code;
+}
+
 class ProgramTest : public ::testing::Test {
 protected:
-    int Run() { return RunProgram(sim, "vendor.test"); }
+    int Run() {
+        ran_ = true;
+        return RunToTheEnd(sim);
+    }
+    void TearDown() override {
+        if (ran_) return;
+        EXPECT_EQ(sim.PendingActions(), 0u) << "actions were scheduled but the program never ran";
+    }
     Host& host() { return sim.host(); }
     std::size_t Position(std::string_view what) {
         const auto& effects = sim.Effects();
@@ -33,6 +57,9 @@ protected:
     }
 
     SimBackend sim;
+
+private:
+    bool ran_ = false;
 };
 
 std::string Page(const std::string& between) {
@@ -40,10 +67,19 @@ std::string Page(const std::string& between) {
            "</p>";
 }
 
+// What the fixtures rely on: an action due after the program has ended stays pending.
+TEST(SimulatedLoopTest, AnActionDueAfterTheEndIsLeftPending) {
+    SimBackend run;
+    run.At(7000, [&] { run.RequestClose(); });
+    run.At(7001, [] {});
+    EXPECT_EQ(RunProgram(run, "vendor.test"), 0);
+    EXPECT_EQ(run.PendingActions(), 1u);
+}
+
 TEST_F(ProgramTest, StartUpRunsInOrderWhileTheWindowIsHidden) {
     sim.SetHttpReply(Page("V4.3"));
     sim.At(0, [&] {
-        EXPECT_EQ(host().GetText(MainWindow, Caption).bytes(), ProductTitle);
+        EXPECT_EQ(host().GetText(MainWindow, Caption).bytes(), Title);
         const auto style = static_cast<std::uint32_t>(
             host().Win32().GetWindowLong(host().WindowHandle(MainWindow), win32::GWL_STYLE));
         EXPECT_NE(style & win32::WS_SYSMENU, 0u);
@@ -56,9 +92,8 @@ TEST_F(ProgramTest, StartUpRunsInOrderWhileTheWindowIsHidden) {
 
     const std::size_t created = Position("event MainWindow OnCreated");
     EXPECT_LT(Position("start RevealTimer 300"), Position("start SwitchTimer 6000"));
-    EXPECT_LT(Position("start SwitchTimer 6000"), Position(std::string("title ") + ProductTitle));
-    EXPECT_LT(Position(std::string("tray add ") + ProductTitle),
-              Position("http GET http://vendor.test/"));
+    EXPECT_LT(Position("start SwitchTimer 6000"), Position(std::string("title ") + Title));
+    EXPECT_LT(Position(std::string("tray add ") + Title), Position("http GET http://vendor.test/"));
     EXPECT_LT(created, Position("start RevealTimer 300"));
     const std::size_t loop = Position("loop starts");
     EXPECT_LT(Position("http GET http://vendor.test/"), loop);
@@ -86,7 +121,7 @@ TEST_F(ProgramTest, SplashFollowsTheTimersWhateverTheFetchTakes) {
             EXPECT_FALSE(run.ControlAlive(WelcomeBrowser));
             run.RequestClose();
         });
-        EXPECT_EQ(RunProgram(run, "vendor.test"), 0);
+        EXPECT_EQ(RunToTheEnd(run), 0);
         EXPECT_EQ(run.TimeOf("show MainWindow"), c.revealAt) << c.fetch;
         EXPECT_EQ(run.TimeOf("show WelcomeBrowser"), c.revealAt) << c.fetch;
         EXPECT_EQ(run.TimeOf("show MainBrowser"), c.switchAt) << c.fetch;
@@ -258,7 +293,7 @@ TEST_F(ProgramTest, MaximiseFillsTheWorkAreaAndRestoreGoesToItsFixedPlace) {
             EXPECT_EQ(HostInspector(run.host()).Placement(CloseButton).left, 658) << c.name;
             run.RequestClose();
         });
-        RunProgram(run, "vendor.test");
+        RunToTheEnd(run);
     }
 }
 
@@ -321,8 +356,7 @@ TEST_F(ProgramTest, TheCloseButtonAsksFirst) {
         EXPECT_TRUE(sim.WindowShown());             // the timer ran while the box was open
     });
     EXPECT_EQ(Run(), 0);
-    EXPECT_EQ(sim.Count(std::string("message box ") + CloseQuestion + " | " + CloseQuestionTitle),
-              2);
+    EXPECT_EQ(sim.Count(std::string("message box ") + Question + " | " + QuestionTitle), 2);
     EXPECT_EQ(sim.Count("destroy MainWindow"), 1);
     EXPECT_FALSE(sim.TrayIconShown());
 }
@@ -340,7 +374,7 @@ TEST_F(ProgramTest, EveryWayOutRemovesTheIconAndEndsWithCodeZero) {
             if (way == Way::CloseButtonYes) run.Click(CloseButton);
             if (way == Way::CloseRequest) run.RequestClose();
         });
-        EXPECT_EQ(RunProgram(run, "vendor.test"), 0);
+        EXPECT_EQ(RunToTheEnd(run), 0);
         const int w = static_cast<int>(way);
         EXPECT_EQ(run.Count("event MainWindow OnWillBeDestroyed"), 1) << w;
         EXPECT_EQ(run.Count("tray remove"), 1) << w;
@@ -371,21 +405,30 @@ TEST_F(ProgramTest, TheTrayMenuOpensTheMakersPages) {
 }
 
 TEST_F(ProgramTest, HyperlinkBoxesOpenOnThePressAndMarkVisited) {
+    constexpr Colour White{255, 255, 255};  // normal and visited, all three boxes
     struct Case {
         ControlId link;
+        Colour hover;
         bool defaultHandler, htmlHandler;
         std::vector<std::string> opens;
         bool visited;
     };
     const Case cases[] = {
-        {MusicDownloadLink, true, true, {"open http://vendor.test/music/yyh/dj/index.htm"}, true},
+        {MusicDownloadLink,
+         {0, 255, 255},  // cyan
+         true,
+         true,
+         {"open http://vendor.test/music/yyh/dj/index.htm"},
+         true},
         {BuyDiscLink,
+         {0, 255, 0},  // green
          false,
          true,
          {"open http://vendor.test/music/yyh/buy/index.htm",
           "open-html http://vendor.test/music/yyh/buy/index.htm"},
          true},
         {HomeLink,
+         {255, 0, 0},  // red
          false,
          false,
          {"open http://vendor.test/music/yyh/down/index.htm",
@@ -397,17 +440,16 @@ TEST_F(ProgramTest, HyperlinkBoxesOpenOnThePressAndMarkVisited) {
         run.SetOpenResults(c.defaultHandler, c.htmlHandler);
         run.At(7000, [&] {
             Host& host = run.host();
-            const FormControl& row = FormRow(c.link);
+            EXPECT_EQ(HostInspector(host).LinkTextColour(c.link), White);
             run.PointerInside(c.link, true);
-            EXPECT_EQ(HostInspector(host).LinkTextColour(c.link), row.hoverColour);
+            EXPECT_EQ(HostInspector(host).LinkTextColour(c.link), c.hover);
             run.Press(c.link);
             EXPECT_EQ(HostInspector(host).LinkVisited(c.link), c.visited);
             run.PointerInside(c.link, false);
-            EXPECT_EQ(HostInspector(host).LinkTextColour(c.link),
-                      c.visited ? row.visitedColour : row.textColour);
+            EXPECT_EQ(HostInspector(host).LinkTextColour(c.link), White);
             run.RequestClose();
         });
-        RunProgram(run, "vendor.test");
+        RunToTheEnd(run);
         EXPECT_EQ(run.EffectsStartingWith("open"), c.opens) << CodeName(c.link);
     }
 }
@@ -438,7 +480,7 @@ TEST_F(ProgramTest, TheNoticeIsCutOutOfWhateverTheHomePageHolds) {
             EXPECT_FALSE(run.host().GetBoolean(LatestVersionLabel, Visible)) << c.name;
             run.RequestClose();
         });
-        EXPECT_EQ(RunProgram(run, "vendor.test"), 0) << c.name;
+        EXPECT_EQ(RunToTheEnd(run), 0) << c.name;
     }
 }
 

@@ -66,6 +66,9 @@ public:
 
     // Schedules a user action (or a check) at a virtual time, run by the message loop.
     void At(long time, std::function<void()> action);
+    // Scheduled actions that have not run: after the program has ended, each is a check
+    // that was never made.
+    std::size_t PendingActions() const { return actions_.size(); }
 
     // --- The user's actions; call them from At() while the loop runs -------------------
     void Press(ControlId control);        // left button down
