@@ -1,5 +1,6 @@
 """A desktop without a display for tests and benchmarks: Xvfb, openbox and a tint2 panel,
 the demo site on a port of its own, and screenshots read without ImageMagick's convert."""
+import ctypes
 import os
 import re
 import shutil
@@ -39,7 +40,7 @@ class Desktop:
     """Xvfb, openbox and (unless told otherwise) a tint2 panel with its XEmbed tray; a null
     sound device; no session bus unless one is started with start_session_bus()."""
 
-    def __init__(self, panel=True):
+    def __init__(self, panel=True, panel_position="bottom center horizontal"):
         self.processes = []
         read, write = os.pipe()
         self.processes.append(subprocess.Popen(
@@ -57,8 +58,14 @@ class Desktop:
         wait_for(lambda: "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"))
         self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
         if panel:
-            self.spawn(["tint2"])
-            wait_for(lambda: self.work_area()[3] < 768, timeout=5)
+            # The stock panel, put where the test asks (tint2's panel_position).
+            with open("/etc/xdg/tint2/tint2rc") as f:
+                config = re.sub(r"(?m)^panel_position = .*$", "panel_position = " + panel_position, f.read())
+            rc = os.path.join(self.home, "tint2rc")
+            with open(rc, "w") as f:
+                f.write(config)
+            self.spawn(["tint2", "-c", rc])
+            wait_for(lambda: self.work_area() != (0, 0, 1024, 768), timeout=5)
 
     def start_session_bus(self):
         """A private session bus for the programs started from here on."""
@@ -93,6 +100,20 @@ class Desktop:
         numbers = re.findall(r"\d+", self.run("xprop", "-root", "_NET_WORKAREA").split("=")[-1])
         return tuple(int(n) for n in numbers[:4]) if len(numbers) >= 4 else (0, 0, 1024, 768)
 
+    def cursor_name(self):
+        """The name of the pointer's shape now (XFixes), such as "ew-resize"."""
+        if not hasattr(self, "_xfixes"):
+            self._x11, self._xfixes = ctypes.CDLL("libX11.so.6"), ctypes.CDLL("libXfixes.so.3")
+            self._x11.XOpenDisplay.restype = ctypes.c_void_p
+            self._x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+            self._xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(CursorImage)
+            self._xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+            self._display = self._x11.XOpenDisplay(self.env["DISPLAY"].encode())
+        image = self._xfixes.XFixesGetCursorImage(self._display)
+        name = image.contents.name.decode() if image and image.contents.name else ""
+        self._x11.XFree(image)
+        return name
+
     def screenshot(self, name):
         """The whole screen, kept as a PNG in the screenshot folder to look at."""
         ppm = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.env,
@@ -106,6 +127,8 @@ class Desktop:
         return shot.mean(x, y, width, height)
 
     def close(self):
+        if getattr(self, "_display", None):
+            self._x11.XCloseDisplay(ctypes.c_void_p(self._display))
         for process in reversed(self.processes):
             process.terminate()
         for process in self.processes:
@@ -114,6 +137,14 @@ class Desktop:
             except subprocess.TimeoutExpired:
                 process.kill()
         shutil.rmtree(self.home, ignore_errors=True)
+
+
+class CursorImage(ctypes.Structure):
+    """XFixesCursorImage (XFixes 2 and later)."""
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
+                ("height", ctypes.c_ushort), ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                ("cursor_serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong)),
+                ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
 
 
 class Screenshot:

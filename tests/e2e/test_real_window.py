@@ -91,6 +91,28 @@ class RealWindowTest(unittest.TestCase):
         self.assertTrue(wait_for(lambda: window.geometry() == (378, 200, 684, 480)),
                         f"restored to {window.geometry()}")
 
+    def test_title_icon_and_pointer_shapes(self):
+        program = self.start()
+        window = program.shown_window()
+        name = self.desktop.run("xprop", "-id", window.id, "_NET_WM_NAME")
+        self.assertEqual(name.strip(), '_NET_WM_NAME(UTF8_STRING) = "Marovi音乐盒"')
+        icons = re.findall(r"Icon \((\d+) x (\d+)\)", self.desktop.run("xprop", "-id", window.id, "_NET_WM_ICON"))
+        self.assertEqual(icons, [("32", "32")], "the program icon, 32 x 32")
+        x, y, w, h = window.geometry()
+        # (point in the window, the shape the form gives the control there)
+        shapes = [((1, h // 2), "ew-resize"),           # EdgeLeft: west-east
+                  ((w // 2, 1), "ns-resize"),           # EdgeTop: north-south
+                  ((2, 12), "nwse-resize"),             # GripTopLeft
+                  ((w - 3, 12), "nesw-resize"),         # GripTopRight
+                  ((1, h - 7), "nesw-resize"),          # GripBottomLeft
+                  ((w - 2, h - 7), "nwse-resize"),      # GripBottomRight
+                  ((658 + 11, 4 + 11), "pointer"),      # CloseButton: the hand
+                  ((300, 12), "default")]               # TitleStrip: the arrow
+        for (px, py), shape in shapes:
+            self.desktop.run("xdotool", "mousemove", str(x + px), str(y + py))
+            self.assertTrue(wait_for(lambda: self.desktop.cursor_name() == shape, timeout=3),
+                            f"at {(px, py)}: {self.desktop.cursor_name()} != {shape}")
+
     def test_double_clicks_on_the_title_strips_maximise_and_restore(self):
         program = self.start()
         window = program.shown_window()
@@ -210,6 +232,39 @@ class RealWindowTest(unittest.TestCase):
         self.assertTrue(wait_for(lambda: (dialog.info() or {}).get("mapped")))
         self.desktop.run("xdotool", "windowactivate", "--sync", dialog.id, "key", "alt+y")
         self.assertEqual(program.process.wait(10), 0)
+
+
+class MaximiseBesideThePanelTest(unittest.TestCase):
+    """Maximise fills what the panel leaves free, wherever the panel is, or the whole screen
+    without one; restore goes back to its fixed place."""
+
+    def test_panel_at_the_top_at_the_left_and_none(self):
+        # (name, tint2's panel_position or None, the free area expected on the 1024 x 768 screen)
+        cases = [("top", "top center horizontal",
+                  lambda a: a[0] == 0 and a[1] > 0 and a[2] == 1024 and a[1] + a[3] == 768),
+                 ("left", "center left vertical",
+                  lambda a: a[0] > 0 and a[1] == 0 and a[0] + a[2] == 1024 and a[3] == 768),
+                 ("none", None, lambda a: a == (0, 0, 1024, 768))]
+        for name, position, expected_area in cases:
+            with self.subTest(panel=position):
+                desktop = Desktop(panel=position is not None, panel_position=position or "")
+                self.addCleanup(desktop.close)
+                site = Site(desktop)
+                self.addCleanup(site.stop)
+                program = Program(desktop, site)
+                self.addCleanup(program.stop)
+                window = program.shown_window()
+                area = desktop.work_area()
+                self.assertTrue(expected_area(area), f"free area {area}")
+                window.click(635 + 11, 4 + 11)
+                self.assertTrue(wait_for(lambda: window.geometry() == area), f"{window.geometry()} != {area}")
+                shot = desktop.screenshot("maximised_panel_" + name)
+                # The close button followed to the right edge of the free area.
+                self.assertGreater(sum(desktop.colour(shot, area[0] + area[2] - 26 + 6, area[1] + 4 + 6, 11, 11)), 30)
+                window.click(area[2] - 49 + 11, 4 + 11)
+                self.assertTrue(wait_for(lambda: window.geometry() == (378, 200, 684, 480)),
+                                f"restored to {window.geometry()}")
+                program.stop()
 
 
 if __name__ == "__main__":

@@ -3,11 +3,13 @@
 
 #include <cstdlib>
 
-#include "frame/texts.h"
 #include "reference_text.h"
 #include "text/text.h"
 
 using namespace musicbox;
+
+// The join that the notice loses, written out: the fuzz build has the text floor alone.
+constexpr char ParagraphJoin[] = "</p><p>";
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider input(data, size);
