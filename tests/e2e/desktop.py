@@ -16,6 +16,8 @@ SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file_
 SHOTS = os.environ.get("MUSICBOX_SCREENSHOTS") or tempfile.mkdtemp(prefix="musicbox-shots-")
 os.makedirs(SHOTS, exist_ok=True)
 BINARY = os.environ.get("MUSICBOX_BINARY", os.path.join(SOURCE, "build/default/marovi-musicbox"))
+TRACED = os.environ.get("MUSICBOX_TRACED_PROGRAM",
+                        os.path.join(SOURCE, "build/default/tests/musicbox_traced_program"))
 TITLE = "^Marovi音乐盒$"
 DIALOG_TITLE = "^Marovi音乐盒消息$"
 
@@ -249,10 +251,10 @@ class Window:
 
 
 class Program:
-    def __init__(self, desktop, site, env=None):
+    def __init__(self, desktop, site, env=None, command=None, stdout=subprocess.DEVNULL):
         self.desktop = desktop
         env = dict(desktop.env, MUSICBOX_VENDOR_HOST=f"127.0.0.1:{site.port}", **(env or {}))
-        self.process = subprocess.Popen([BINARY], env=env, stdout=subprocess.DEVNULL,
+        self.process = subprocess.Popen(command or [BINARY], env=env, stdout=stdout,
                                         stderr=subprocess.DEVNULL)
 
     def find(self, title=TITLE, timeout=10.0):
@@ -293,3 +295,30 @@ class Program:
         if self.process.poll() is None:
             self.process.kill()
         self.process.wait()
+
+
+class TracedProgram(Program):
+    """The program with a trace of what reaches its host (tests/support/traced_program.cpp),
+    optionally running one of its scenarios instead of the program's own bindings."""
+
+    def __init__(self, desktop, site, scenario=None, env=None):
+        super().__init__(desktop, site, env, [TRACED] + ([scenario] if scenario else []),
+                         stdout=subprocess.PIPE)
+        os.set_blocking(self.process.stdout.fileno(), False)
+        self.lines = []
+        self._partial = b""
+
+    def trace(self):
+        """Every line of the trace so far."""
+        chunk = self.process.stdout.read()
+        if chunk:
+            data = self._partial + chunk
+            *complete, self._partial = data.split(b"\n")
+            self.lines += [line.decode() for line in complete]
+        return self.lines
+
+    def wait_for_line(self, line, timeout=10.0):
+        return wait_for(lambda: line in self.trace(), timeout=timeout)
+
+    def lines_starting(self, prefix):
+        return [line for line in self.trace() if line.startswith(prefix)]

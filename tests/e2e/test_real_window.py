@@ -14,7 +14,7 @@ import subprocess
 import time
 import unittest
 
-from desktop import BINARY, DIALOG_TITLE, Desktop, Program, Site, free_port, wait_for
+from desktop import BINARY, DIALOG_TITLE, Desktop, Program, Site, TracedProgram, free_port, wait_for
 
 
 class RealWindowTest(unittest.TestCase):
@@ -213,6 +213,46 @@ class RealWindowTest(unittest.TestCase):
         self.assertTrue(wait_for(window.hidden), f"withdrawn, not {window.wm_state()}")
         self.assertFalse(window.minimised())
         self.assertIsNone(program.process.poll())
+
+    def test_maximise_and_restore_lay_the_frame_out_once_each(self):
+        program = TracedProgram(self.desktop, self.site)
+        self.addCleanup(program.stop)
+        window = program.shown_window()
+        area = self.desktop.work_area()
+        before = len(program.trace())
+        window.click(635 + 11, 4 + 11)
+        self.assertTrue(wait_for(lambda: window.geometry() == area), f"{window.geometry()} != {area}")
+        time.sleep(0.5)  # configure events still on their way would arrive meanwhile
+        layouts = [line for line in program.trace()[before:] if "OnSizeChanged" in line]
+        self.assertEqual(layouts, [f"event MainWindow OnSizeChanged {area[2]} {area[3]}"])
+        before = len(program.trace())
+        window.click(area[2] - 49 + 11, 4 + 11)
+        self.assertTrue(wait_for(lambda: window.geometry() == (378, 200, 684, 480)))
+        time.sleep(0.5)
+        layouts = [line for line in program.trace()[before:] if "OnSizeChanged" in line]
+        # Restore writes the width, then the height: one layout for each write, none more.
+        self.assertEqual(layouts, [f"event MainWindow OnSizeChanged 684 {area[3]}",
+                                   "event MainWindow OnSizeChanged 684 480"])
+
+    def test_a_queued_destruction_goes_before_a_due_timer(self):
+        program = TracedProgram(self.desktop, self.site, "due-timer")
+        self.addCleanup(program.stop)
+        self.assertEqual(program.process.wait(20), 0)
+        trace = program.trace()
+        self.assertIn("input queued-destruction", trace)
+        self.assertNotIn("input timer RevealTimer", trace, "the timer ended with the window")
+        self.assertIn("exit 0", trace)
+
+    def test_a_minimised_window_shown_again_stays_minimised(self):
+        program = TracedProgram(self.desktop, self.site, "show-minimised")
+        self.addCleanup(program.stop)
+        window = program.find()
+        self.assertTrue(program.wait_for_line("step minimised-and-hidden"))
+        self.assertTrue(wait_for(window.hidden), f"withdrawn, not {window.wm_state()}")
+        self.assertTrue(program.wait_for_line("step shown-again"))
+        self.assertTrue(wait_for(window.minimised), f"minimised, not {window.wm_state()}")
+        time.sleep(0.5)  # nothing restores it later either
+        self.assertTrue(window.minimised(), f"still minimised, not {window.wm_state()}")
 
     def test_the_close_button_asks_first(self):
         program = self.start()

@@ -2,6 +2,10 @@
 // CreateControl (gtk_controls.cpp): the host calls them, in that order, from LoadWindow.
 #include "platform/gtk/gtk_backend.h"
 
+#include <glib-unix.h>
+
+#include <csignal>
+
 #include "frame/host_input.h"
 #include "platform/gtk/x11_desktop.h"
 #include "platform/http/http_client.h"
@@ -18,9 +22,25 @@ GtkBackend::GtkBackend()
     gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(css);
+    // The system's requests to end (a log-out, kill, Ctrl+C in a terminal, the terminal
+    // closing) end the program as a close request does: the icon goes, the exit routine
+    // runs, the exit code is 0. They are taken up by the message loop.
+    constexpr std::array<int, 3> EndSignals = {SIGTERM, SIGINT, SIGHUP};
+    for (std::size_t i = 0; i < EndSignals.size(); ++i) {
+        signalSources_[i] = g_unix_signal_add(
+            EndSignals[i],
+            +[](gpointer user) -> gboolean {
+                static_cast<GtkBackend*>(user)->input_->InputCloseRequest();
+                return G_SOURCE_CONTINUE;
+            },
+            this);
+    }
 }
 
 GtkBackend::~GtkBackend() {
+    for (guint source : signalSources_) {
+        if (source != 0) g_source_remove(source);
+    }
     trayIcon_.reset();
     DestroyWindow();
     if (destructionSource_ != 0) g_source_remove(destructionSource_);

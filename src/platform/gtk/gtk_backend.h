@@ -104,6 +104,10 @@ private:
         Press press;
         std::optional<GdkWindowEdge> edge;  // none: a move
     };
+    struct Size {
+        int width = 0, height = 0;
+        friend bool operator==(const Size&, const Size&) = default;
+    };
     // What a signal of a control's object is connected with.
     struct CallbackData {
         GtkBackend* backend;
@@ -157,6 +161,16 @@ private:
     GdkPixbuf* programIcon_ = nullptr;
     guint destructionSource_ = 0;
     bool loopRunning_ = false;
+    // The window's size as the X server last reported it, and a written size that the
+    // window manager has not confirmed yet (see PlaceWindow).
+    Size reportedSize_;
+    Size staleSize_;
+    Size writtenSize_;
+    bool sizeInFlight_ = false;
+    // Minimised by the host's request and not restored since, confirmed or not.
+    bool iconified_ = false;
+    // SIGTERM, SIGINT and SIGHUP, each a close request.
+    std::array<guint, 3> signalSources_{};
 };
 
 }  // namespace musicbox::gtk

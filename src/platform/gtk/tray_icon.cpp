@@ -69,6 +69,9 @@ GVariant* Pixmaps(GdkPixbuf* icon) {
 TrayIcon::TrayIcon(ActionHandler onAction) : onAction_(std::move(onAction)) {
     bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (bus_ == nullptr) return;  // no session bus: the XEmbed tray only
+    // The shared connection ends the process when the bus goes away; the program runs on
+    // without it (the watcher then counts as gone, see OnWatcherVanished).
+    g_dbus_connection_set_exit_on_close(bus_, FALSE);
     introspection_ = g_dbus_node_info_new_for_xml(ItemXml, nullptr);
     // Whether a watcher runs now: the icon is put up before the message loop first runs.
     GVariant* owner = g_dbus_connection_call_sync(
@@ -81,6 +84,15 @@ TrayIcon::TrayIcon(ActionHandler onAction) : onAction_(std::move(onAction)) {
         watcherOwner_ = unique;
         watcherPresent_ = true;
         g_variant_unref(owner);
+        ReadHostRegistered();
+    }
+    constexpr std::array<const char*, 2> HostSignals = {"StatusNotifierHostRegistered",
+                                                        "StatusNotifierHostUnregistered"};
+    for (std::size_t i = 0; i < HostSignals.size(); ++i) {
+        hostSignals_[i] = g_dbus_connection_signal_subscribe(
+            bus_, nullptr /* any sender: the watcher may change hands */, WatcherName,
+            HostSignals[i], "/StatusNotifierWatcher", nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+            OnHostSignal, this, nullptr);
     }
     watchId_ = g_bus_watch_name_on_connection(bus_, WatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
                                               OnWatcherAppeared, OnWatcherVanished, this, nullptr);
@@ -89,6 +101,9 @@ TrayIcon::TrayIcon(ActionHandler onAction) : onAction_(std::move(onAction)) {
 TrayIcon::~TrayIcon() {
     Remove();
     if (watchId_ != 0) g_bus_unwatch_name(watchId_);
+    for (guint subscription : hostSignals_) {
+        if (subscription != 0) g_dbus_connection_signal_unsubscribe(bus_, subscription);
+    }
     if (statusIcon_ != nullptr) {
         g_signal_handlers_disconnect_by_data(statusIcon_, this);
         g_object_unref(statusIcon_);
@@ -124,7 +139,7 @@ void TrayIcon::Remove() {
 
 bool TrayIcon::HostPresent() const {
     if (!installed_) return false;
-    if (objectId_ != 0) return watcherPresent_;
+    if (objectId_ != 0) return watcherPresent_ && hostRegistered_;
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     return statusIcon_ != nullptr && gtk_status_icon_is_embedded(statusIcon_);
     G_GNUC_END_IGNORE_DEPRECATIONS
@@ -177,6 +192,29 @@ void TrayIcon::RegisterWithWatcher() {
     if (reply != nullptr) g_variant_unref(reply);
 }
 
+// Asked of the watcher itself; a watcher that cannot say counts as having no host.
+void TrayIcon::ReadHostRegistered() {
+    hostRegistered_ = false;
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus_, WatcherName, "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", WatcherName, "IsStatusNotifierHostRegistered"), G_VARIANT_TYPE("(v)"),
+        G_DBUS_CALL_FLAGS_NONE, CallTimeout, nullptr, nullptr);
+    if (reply == nullptr) return;
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    if (g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN))
+        hostRegistered_ = g_variant_get_boolean(value) != FALSE;
+    g_variant_unref(value);
+    g_variant_unref(reply);
+}
+
+// A host came or went: the watcher says whether any is left.
+void TrayIcon::OnHostSignal(GDBusConnection*, const char*, const char*, const char*, const char*,
+                            GVariant*, gpointer user) {
+    auto* self = static_cast<TrayIcon*>(user);
+    if (self->watcherPresent_) self->ReadHostRegistered();
+}
+
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 void TrayIcon::ShowStatusIcon(bool visible) {
     if (!visible) {
@@ -193,25 +231,29 @@ void TrayIcon::ShowStatusIcon(bool visible) {
     gtk_status_icon_set_visible(statusIcon_, TRUE);
 }
 
+// The tray reports on the release, as the notification area does: a left release gives
+// TrayClick, the second press of a left double click TrayDoubleClick (so a double click
+// gives 1, 2, 1), a right release TrayRightClick; presses and a held button give nothing.
+// GtkStatusIcon's own "activate" and "popup-menu" act on the press and stay unconnected.
 void TrayIcon::ConnectStatusIcon() {
-    g_signal_connect(statusIcon_, "activate", G_CALLBACK(+[](GtkStatusIcon*, gpointer user) {
-                         static_cast<TrayIcon*>(user)->onAction_(TrayClick);
-                     }),
-                     this);
     g_signal_connect(
         statusIcon_, "button-press-event",
         G_CALLBACK(+[](GtkStatusIcon*, GdkEventButton* event, gpointer user) -> gboolean {
             if (event->type == GDK_2BUTTON_PRESS && event->button == GDK_BUTTON_PRIMARY) {
                 static_cast<TrayIcon*>(user)->onAction_(TrayDoubleClick);
             }
-            return FALSE;
+            return TRUE;
         }),
         this);
-    g_signal_connect(statusIcon_, "popup-menu",
-                     G_CALLBACK(+[](GtkStatusIcon*, guint, guint, gpointer user) {
-                         static_cast<TrayIcon*>(user)->onAction_(TrayRightClick);
-                     }),
-                     this);
+    g_signal_connect(
+        statusIcon_, "button-release-event",
+        G_CALLBACK(+[](GtkStatusIcon*, GdkEventButton* event, gpointer user) -> gboolean {
+            auto* self = static_cast<TrayIcon*>(user);
+            if (event->button == GDK_BUTTON_PRIMARY) self->onAction_(TrayClick);
+            if (event->button == GDK_BUTTON_SECONDARY) self->onAction_(TrayRightClick);
+            return TRUE;
+        }),
+        this);
 }
 G_GNUC_END_IGNORE_DEPRECATIONS
 
@@ -265,6 +307,7 @@ void TrayIcon::OnWatcherAppeared(GDBusConnection*, const char*, const char* owne
     self->watcherPresent_ = true;
     self->watcherOwner_ = owner;
     if (sameWatcher) return;  // the one the item registered with at start-up
+    self->ReadHostRegistered();
     if (self->objectId_ != 0) {
         self->RegisterWithWatcher();
     } else {
@@ -275,6 +318,7 @@ void TrayIcon::OnWatcherAppeared(GDBusConnection*, const char*, const char* owne
 void TrayIcon::OnWatcherVanished(GDBusConnection*, const char*, gpointer user) {
     auto* self = static_cast<TrayIcon*>(user);
     self->watcherPresent_ = false;
+    self->hostRegistered_ = false;
     self->watcherOwner_.clear();
     self->Publish();
 }

@@ -2,7 +2,9 @@
 //
 // Published as a StatusNotifierItem over D-Bus and registered with
 // org.kde.StatusNotifierWatcher; where no watcher runs, an XEmbed tray icon
-// (GtkStatusIcon) stands in. The item registers again whenever a watcher appears, and it
+// (GtkStatusIcon) stands in. The icon counts as shown only when the watcher has a host (a
+// panel) registered. Losing the session bus does not end the program: the icon moves to
+// the XEmbed tray. The item registers again whenever a watcher appears, and it
 // moves between the two as watchers come and go, so the icon is never lost.
 #pragma once
 
@@ -37,6 +39,7 @@ private:
     void ExportItem();
     void WithdrawItem();
     void RegisterWithWatcher();
+    void ReadHostRegistered();
     void ShowStatusIcon(bool visible);
     GVariant* Property(const char* name) const;
     void ConnectStatusIcon();
@@ -48,6 +51,8 @@ private:
                                    const char* property, GError**, gpointer user);
     static void OnWatcherAppeared(GDBusConnection*, const char*, const char*, gpointer user);
     static void OnWatcherVanished(GDBusConnection*, const char*, gpointer user);
+    static void OnHostSignal(GDBusConnection*, const char*, const char*, const char*, const char*,
+                             GVariant*, gpointer user);
 
     ActionHandler onAction_;
     GdkPixbuf* icon_ = nullptr;
@@ -58,6 +63,10 @@ private:
     guint watchId_ = 0;
     guint objectId_ = 0;
     bool watcherPresent_ = false;
+    // Whether a panel (a StatusNotifierHost) shows the watcher's items: a watcher alone
+    // shows nothing.
+    bool hostRegistered_ = false;
+    guint hostSignals_[2] = {0, 0};
     std::string watcherOwner_;  // the watcher's unique bus name
     std::string busName_;
     GtkStatusIcon* statusIcon_ = nullptr;
