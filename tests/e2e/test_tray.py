@@ -8,12 +8,13 @@ Environment: MUSICBOX_BINARY, MUSICBOX_SNI_WATCHER (the test watcher), MUSICBOX_
 """
 import os
 import re
+import signal
 import subprocess
 import tempfile
 import time
 import unittest
 
-from desktop import SOURCE, Desktop, Program, Site, wait_for
+from desktop import DIALOG_TITLE, SOURCE, Desktop, Program, Site, TracedProgram, wait_for
 
 WATCHER = os.environ.get("MUSICBOX_SNI_WATCHER", os.path.join(SOURCE, "build/default/tests/sni_test_watcher"))
 LINKS = ["/music/yyh/down/index.htm", "/music/yyh/taobao/index.htm", "/music/yyh/Movie/index.htm",
@@ -66,8 +67,9 @@ class UrlRecorder:
 
 
 class Watcher:
-    def __init__(self, desktop):
-        self.process = desktop.spawn([WATCHER], stdout=subprocess.PIPE)
+    def __init__(self, desktop, host=True):
+        self.process = desktop.spawn([WATCHER] + ([] if host else ["--no-host"]),
+                                     stdout=subprocess.PIPE, stdin=subprocess.PIPE)
         os.set_blocking(self.process.stdout.fileno(), False)
         self.lines = []
         assert wait_for(lambda: "ready" in self.read()), "the test watcher owns its name"
@@ -85,6 +87,15 @@ class Watcher:
     def unregistered(self):
         self.read()
         return [self.lines[i + 1] for i, word in enumerate(self.lines[:-1]) if word == "unregistered"]
+
+    def set_host(self, present):
+        """A panel registers with the watcher, or goes; returns once an item has asked the
+        watcher again after its signal."""
+        self.read()
+        asked = self.lines.count("host-asked")
+        self.process.stdin.write(b"host\n" if present else b"no-host\n")
+        self.process.stdin.flush()
+        assert wait_for(lambda: self.read() and self.lines.count("host-asked") > asked), "an item asks anew"
 
     def stop(self):
         self.process.terminate()
@@ -220,6 +231,50 @@ class StatusNotifierItemTest(unittest.TestCase):
         self.assertFalse(window.info()["mapped"], "registered while the window is still hidden")
         self.assertTrue(wait_for(lambda: window.info()["mapped"], timeout=10))
 
+    def test_a_watcher_without_a_host_keeps_the_window_on_the_taskbar(self):
+        watcher = Watcher(self.desktop, host=False)
+        self.addCleanup(watcher.stop)
+        program = Program(self.desktop, self.site, self.recorder.env)
+        self.addCleanup(program.stop)
+        self.assertTrue(wait_for(lambda: watcher.registered(), timeout=10), "the item registers")
+        window = program.shown_window()
+        window.click(612 + 11, 4 + 11)
+        self.assertTrue(wait_for(window.minimised), f"minimised, not {window.wm_state()}")
+        self.assertFalse(window.hidden(), "nothing would show the icon to bring it back")
+        self.desktop.run("xdotool", "windowactivate", "--sync", window.id)
+        self.assertTrue(wait_for(lambda: window.wm_state() == "Normal"), "the taskbar brings it back")
+
+        # A panel comes: from now on the window goes into the tray; then it goes again.
+        watcher.set_host(True)
+        window.click(612 + 11, 4 + 11)
+        self.assertTrue(wait_for(window.hidden), f"withdrawn, not {window.wm_state()}")
+        item = watcher.registered()[-1]
+        self.call(item, "Activate", "0", "0")
+        self.assertTrue(wait_for(lambda: window.wm_state() == "Normal"), "Activate brings it back")
+        watcher.set_host(False)
+        window.click(612 + 11, 4 + 11)
+        self.assertTrue(wait_for(window.minimised), f"minimised, not {window.wm_state()}")
+
+    def test_the_systems_requests_to_end_end_it_as_a_close_request(self):
+        for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal=number.name):
+                watcher = Watcher(self.desktop)
+                self.addCleanup(watcher.stop)
+                program = TracedProgram(self.desktop, self.site, env=self.recorder.env)
+                self.addCleanup(program.stop)
+                self.assertTrue(wait_for(lambda: watcher.registered(), timeout=10))
+                item = watcher.registered()[-1]
+                program.shown_window()
+                program.process.send_signal(number)
+                self.assertEqual(program.process.wait(10), 0)
+                trace = program.trace()
+                self.assertEqual(trace.count("input close-request"), 1)
+                self.assertEqual(trace.count("event MainWindow OnWillBeDestroyed 684 480"), 1)
+                self.assertEqual(trace[-1], "exit 0")
+                self.assertIsNone(program.find(DIALOG_TITLE, timeout=0.1), "no question")
+                self.assertTrue(wait_for(lambda: item in watcher.unregistered()), "the icon is gone")
+                watcher.stop()
+
     def test_the_item_registers_again_when_the_watcher_comes_back(self):
         watcher, program, item = self.start()
         program.shown_window()
@@ -236,6 +291,34 @@ class StatusNotifierItemTest(unittest.TestCase):
         self.assertIsNotNone(second.find())
 
 
+class SessionBusLossTest(unittest.TestCase):
+    """The session bus goes away under the running program: it runs on, and its icon moves
+    to the panel's XEmbed tray, through which the window still comes back."""
+
+    def test_the_program_outlives_its_session_bus(self):
+        desktop = Desktop()
+        self.addCleanup(desktop.close)
+        bus = desktop.start_session_bus()
+        site = Site(desktop)
+        self.addCleanup(site.stop)
+        watcher = Watcher(desktop)
+        program = Program(desktop, site, UrlRecorder().env)
+        self.addCleanup(program.stop)
+        self.assertTrue(wait_for(lambda: watcher.registered(), timeout=10), "the item registers")
+        window = program.shown_window()
+        self.assertIsNone(program.tray_icon(window), "the item, not the XEmbed icon, while the bus runs")
+        bus.kill()
+        bus.wait()
+        watcher.stop()
+        icon = wait_for(lambda: program.tray_icon(window), timeout=10)
+        self.assertIsNone(program.process.poll(), "the program runs on")
+        self.assertIsNotNone(icon, "the icon moved to the panel's tray")
+        window.click(612 + 11, 4 + 11)
+        self.assertTrue(wait_for(window.hidden), f"withdrawn, not {window.wm_state()}")
+        desktop.run("xdotool", "mousemove", str(icon[0]), str(icon[1]), "click", "1")
+        self.assertTrue(wait_for(lambda: window.wm_state() == "Normal"), "the tray icon brings it back")
+
+
 class XEmbedTrayTest(unittest.TestCase):
     """No watcher: the icon sits in trayer, an XEmbed tray."""
 
@@ -249,12 +332,42 @@ class XEmbedTrayTest(unittest.TestCase):
         cls.site.stop()
         cls.desktop.close()
 
-    def test_a_click_restores_and_a_right_click_shows_the_menu(self):
+    def start_trayer(self):
         trayer = self.desktop.spawn(["trayer", "--edge", "top", "--align", "left", "--height", "32"])
         self.addCleanup(trayer.terminate)
         self.assertTrue(wait_for(lambda: self.desktop.run("xdotool", "search", "--class", "trayer").split()),
                         "trayer is up")
         time.sleep(0.3)
+
+    def test_the_icon_acts_on_the_release(self):
+        self.start_trayer()
+        program = TracedProgram(self.desktop, self.site)
+        self.addCleanup(program.stop)
+        window = program.shown_window()
+        icon = wait_for(lambda: program.tray_icon(window), timeout=20)
+        self.assertIsNotNone(icon, "the icon sits in the tray")
+        run = self.desktop.run
+        codes = lambda: [int(line.split()[-1]) for line in program.lines_starting("input tray ")]
+        run("xdotool", "mousemove", str(icon[0]), str(icon[1]), "mousedown", "1")
+        time.sleep(0.5)  # a held button gives nothing, however long
+        self.assertEqual(codes(), [])
+        run("xdotool", "mouseup", "1")
+        self.assertTrue(wait_for(lambda: codes() == [1]), f"codes {codes()}")
+        time.sleep(0.5)  # apart from the click before, so that the next two make a double click
+        run("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
+        self.assertTrue(wait_for(lambda: codes() == [1, 1, 2, 1]), f"a double click gives 1, 2, 1: {codes()}")
+
+        run("xdotool", "mousedown", "3")
+        time.sleep(0.5)
+        self.assertEqual(codes(), [1, 1, 2, 1], "a held right button gives nothing")
+        self.assertEqual(popup_menus(self.desktop, program), [])
+        run("xdotool", "mouseup", "3")
+        self.assertTrue(wait_for(lambda: codes() == [1, 1, 2, 1, 3]), f"codes {codes()}")
+        self.assertTrue(wait_for(lambda: popup_menus(self.desktop, program)), "the menu shows on the release")
+        run("xdotool", "key", "Escape")
+
+    def test_a_click_restores_and_a_right_click_shows_the_menu(self):
+        self.start_trayer()
         program = Program(self.desktop, self.site)
         self.addCleanup(program.stop)
         window = program.shown_window()

@@ -1,7 +1,7 @@
 /* A StatusNotifierWatcher for tests, on the session bus it is given: owns
    org.kde.StatusNotifierWatcher, takes registrations, says whether a host is present, and
    prints one line per event on stdout: "ready", "registered SERVICE", "unregistered
-   SERVICE", "host yes|no". A host is present from the start unless the first argument is
+   SERVICE", "host yes|no", "host-asked" (an item read whether one is there). A host is present from the start unless the first argument is
    --no-host; a line "host" or "no-host" on stdin registers or unregisters one, with the
    watcher's signal. */
 #include <gio/gio.h>
@@ -66,8 +66,10 @@ static GVariant *get_property(GDBusConnection *bus, const char *sender, const ch
                               const char *iface, const char *property, GError **error,
                               gpointer data) {
     (void)bus, (void)sender, (void)path, (void)iface, (void)error, (void)data;
-    if (g_strcmp0(property, "IsStatusNotifierHostRegistered") == 0)
+    if (g_strcmp0(property, "IsStatusNotifierHostRegistered") == 0) {
+        say("host-asked", NULL);
         return g_variant_new_boolean(host_registered);
+    }
     if (g_strcmp0(property, "ProtocolVersion") == 0) return g_variant_new_int32(0);
     GVariantBuilder list;
     g_variant_builder_init(&list, G_VARIANT_TYPE("as"));
