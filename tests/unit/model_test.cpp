@@ -63,16 +63,33 @@ TEST_F(ModelTest, LoadingBuildsTheHiddenWindowCentredWithEveryControl) {
 
 TEST_F(ModelTest, TheWindowIsCentredOnThePrimaryScreen) {
     struct Case {
-        int width, height, left, top;
+        Rect screen;  // the primary monitor on the desktop
+        int left, top;
     };
-    for (const Case& c :
-         {Case{1024, 768, 170, 144}, Case{1366, 768, 341, 144}, Case{600, 400, -42, -40}}) {
+    const Case cases[] = {
+        {{0, 0, 1024, 768}, 170, 144},
+        {{0, 0, 1366, 768}, 341, 144},
+        {{0, 0, 600, 400}, -42, -40},
+        // Another monitor to the left of the primary one, or above it, or both.
+        {{1920, 0, 1024, 768}, 2090, 144},
+        {{0, 1080, 1366, 768}, 341, 1224},
+        {{-1280, 200, 1280, 1024}, -982, 472},
+    };
+    for (const Case& c : cases) {
         SimBackend screen;
-        screen.SetScreen(c.width, c.height);
+        screen.SetScreen(c.screen.width, c.screen.height, c.screen.left, c.screen.top);
         Host other(screen, "vendor.test", {});
         other.LoadWindow(MainWindow);
-        EXPECT_EQ(other.GetInteger(MainWindow, Left), c.left) << c.width;
-        EXPECT_EQ(other.GetInteger(MainWindow, Top), c.top) << c.width;
+        EXPECT_EQ(other.GetInteger(MainWindow, Left), c.left) << c.screen.left;
+        EXPECT_EQ(other.GetInteger(MainWindow, Top), c.top) << c.screen.left;
+        // Centring again (WindowState 1) and covering the screen (3) use it too.
+        other.SetProperty(MainWindow, Visible, true);
+        other.SetProperty(MainWindow, WindowState, 3);
+        EXPECT_EQ(screen.WindowPlacement(), c.screen);
+        other.SetProperty(MainWindow, Width, 684);
+        other.SetProperty(MainWindow, Height, 480);
+        other.SetProperty(MainWindow, WindowState, 1);
+        EXPECT_EQ(screen.WindowPlacement(), (Rect{c.left, c.top, 684, 480}));
     }
 }
 

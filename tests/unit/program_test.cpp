@@ -270,16 +270,22 @@ TEST_F(ProgramTest, MaximiseFillsTheWorkAreaAndRestoreGoesToItsFixedPlace) {
         const char* name;
         std::optional<Rect> taskbar;
         Rect expected;
+        int screenLeft = 0;  // the primary monitor's origin on the desktop
     };
     const Case cases[] = {
         {"taskbar at the bottom", Rect{0, 1040, 1920, 40}, {0, 0, 1920, 1040}},
         {"taskbar at the top", Rect{0, 0, 1920, 40}, {0, 40, 1920, 1040}},
         {"taskbar on the left", Rect{0, 0, 60, 1080}, {60, 0, 1860, 1080}},
         {"no taskbar", std::nullopt, {0, 0, 1920, 1080}},
+        {"primary monitor right of another",
+         Rect{1920, 1040, 1920, 40},
+         {1920, 0, 1920, 1040},
+         1920},
+        {"primary monitor right of another, no taskbar", std::nullopt, {1920, 0, 1920, 1080}, 1920},
     };
     for (const Case& c : cases) {
         SimBackend run;
-        run.SetScreen(1920, 1080);
+        run.SetScreen(1920, 1080, c.screenLeft, 0);
         run.SetTaskbar(c.taskbar);
         run.At(7000, [&] {
             run.Click(MaximizeButton);

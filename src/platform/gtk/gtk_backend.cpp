@@ -46,7 +46,7 @@ GtkBackend::~GtkBackend() {
     if (destructionSource_ != 0) g_source_remove(destructionSource_);
 }
 
-ScreenSize GtkBackend::PrimaryScreen() { return PrimaryScreenSize(); }
+Rect GtkBackend::PrimaryScreen() { return PrimaryScreenRect(); }
 
 Rect GtkBackend::WorkArea() { return PrimaryWorkArea(); }
 

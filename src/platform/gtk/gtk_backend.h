@@ -48,7 +48,7 @@ public:
     GtkBackend& operator=(const GtkBackend&) = delete;
 
     void Attach(HostInput& input) override { input_ = &input; }
-    ScreenSize PrimaryScreen() override;
+    Rect PrimaryScreen() override;
     Rect WorkArea() override;
     void CreateWindow(const Rect& placement) override;
     void DestroyWindow() override;

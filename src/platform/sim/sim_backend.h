@@ -50,8 +50,9 @@ public:
     SimBackend();
 
     // --- Setting the scene ------------------------------------------------------------
-    void SetScreen(int width, int height);
-    // A taskbar along one edge of the primary screen, or none.
+    // The primary screen's size and its origin on the desktop.
+    void SetScreen(int width, int height, int left = 0, int top = 0);
+    // A taskbar along one edge of the primary screen (in desktop coordinates), or none.
     void SetTaskbar(std::optional<Rect> taskbar);
     void SetHttpReply(Bytes body, long durationMilliseconds = 0);
     // A real client instead of the canned reply; its real duration moves the clock.
@@ -98,7 +99,7 @@ public:
 
     // --- Backend ---------------------------------------------------------------------------
     void Attach(HostInput& input) override { input_ = &input; }
-    ScreenSize PrimaryScreen() override { return screen_; }
+    Rect PrimaryScreen() override { return screen_; }
     Rect WorkArea() override;
     void CreateWindow(const Rect& placement) override;
     void DestroyWindow() override;
@@ -154,7 +155,7 @@ private:
     HostInput* input_ = nullptr;
     long now_ = 0;
     std::vector<Effect> effects_;
-    ScreenSize screen_{1024, 768};
+    Rect screen_{0, 0, 1024, 768};
     std::optional<Rect> taskbar_;
     Bytes httpReply_;
     long httpDuration_ = 0;
