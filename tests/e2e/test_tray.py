@@ -366,6 +366,27 @@ class XEmbedTrayTest(unittest.TestCase):
         self.assertTrue(wait_for(lambda: popup_menus(self.desktop, program)), "the menu shows on the release")
         run("xdotool", "key", "Escape")
 
+    def test_the_tray_works_while_the_close_question_is_open(self):
+        self.start_trayer()
+        program = TracedProgram(self.desktop, self.site)
+        self.addCleanup(program.stop)
+        window = program.shown_window()
+        icon = wait_for(lambda: program.tray_icon(window), timeout=20)
+        self.assertIsNotNone(icon, "the icon sits in the tray")
+        window.click(658 + 11, 4 + 11)
+        dialog = program.find(DIALOG_TITLE)
+        self.assertIsNotNone(dialog, "the question shows")
+        self.assertTrue(wait_for(lambda: dialog.info()["mapped"]))
+        self.desktop.run("xdotool", "mousemove", str(icon[0]), str(icon[1]), "click", "3")
+        self.assertTrue(wait_for(lambda: "input tray 3" in program.trace()), "the click reached the program")
+        self.assertTrue(wait_for(lambda: popup_menus(self.desktop, program)), "and its menu shows")
+        self.desktop.screenshot("tray_menu_over_question")
+        self.desktop.run("xdotool", "key", "Escape")
+        self.assertTrue(wait_for(lambda: not popup_menus(self.desktop, program)))
+        self.desktop.run("xdotool", "windowactivate", "--sync", dialog.id, "key", "alt+n")
+        self.assertTrue(wait_for(lambda: not (dialog.info() or {}).get("mapped")))
+        self.assertIsNone(program.process.poll())
+
     def test_a_click_restores_and_a_right_click_shows_the_menu(self):
         self.start_trayer()
         program = Program(self.desktop, self.site)

@@ -15,7 +15,7 @@
 //       boxes, picture boxes), strips as input-only X windows above the web panes, panes
 //   [x] timers on the GLib main loop, the loop, queued destruction
 //   [x] interactive move and sizing by the window manager, from the strip's real press
-//   [x] Yes/No box, modal
+//   [x] Yes/No box, modal for the main window only (the tray goes on working)
 //   [x] tray icon (StatusNotifierItem, XEmbed where no watcher runs) and its menu
 //   [x] opening URLs through GIO, HTTP through the libcurl client
 // What it leaves out:
@@ -108,6 +108,11 @@ private:
         int width = 0, height = 0;
         friend bool operator==(const Size&, const Size&) = default;
     };
+    // The Yes/No box's own loop and its answer.
+    struct Question {
+        GMainLoop* loop;
+        int response;
+    };
     // What a signal of a control's object is connected with.
     struct CallbackData {
         GtkBackend* backend;
@@ -169,6 +174,7 @@ private:
     bool sizeInFlight_ = false;
     // Minimised by the host's request and not restored since, confirmed or not.
     bool iconified_ = false;
+    Question* question_ = nullptr;  // while the Yes/No box is open
     // SIGTERM, SIGINT and SIGHUP, each a close request.
     std::array<guint, 3> signalSources_{};
 };

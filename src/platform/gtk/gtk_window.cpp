@@ -49,6 +49,12 @@ void GtkBackend::ConnectWindowSignals() {
 
 // Everything the window held goes with it; no handler of ours runs while it goes.
 void GtkBackend::DestroyWindow() {
+    // A question still open (the window went by the tray menu or the system meanwhile) is
+    // answered No: there is nothing left to close.
+    if (question_ != nullptr) {
+        question_->response = GTK_RESPONSE_NO;
+        g_main_loop_quit(question_->loop);
+    }
     for (Control& c : controls_) ReleaseControl(c);
     DestroyTrayMenu();
     pendingDrag_.reset();
@@ -197,15 +203,34 @@ void GtkBackend::QueueWindowDestruction() {
 
 // --- The Yes/No box ----------------------------------------------------------------------
 
+// The box runs a loop of its own that goes on delivering the thread's other events: timers,
+// the tray icon's clicks and its menu. Only the main window takes no input meanwhile. A
+// modal dialog's grab would hold back the tray icon's clicks as well, so there is none.
 int GtkBackend::ShowYesNoBox(const Text& text, const Text& title) {
-    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER,
-                                               GTK_BUTTONS_YES_NO, "%s", ToUtf8(text).c_str());
+    GtkWidget* dialog =
+        gtk_message_dialog_new(nullptr, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_OTHER,
+                               GTK_BUTTONS_YES_NO, "%s", ToUtf8(text).c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), ToUtf8(title).c_str());
     gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
     gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
-    const int response = gtk_dialog_run(GTK_DIALOG(dialog));  // timers go on meanwhile
+    Question question{g_main_loop_new(nullptr, FALSE), GTK_RESPONSE_NONE};
+    g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog*, int response, gpointer user) {
+                         auto* question = static_cast<Question*>(user);
+                         question->response = response;
+                         g_main_loop_quit(question->loop);
+                     }),
+                     &question);
+    if (window_ != nullptr) gtk_widget_set_sensitive(window_, FALSE);
+    gtk_widget_show(dialog);
+    gtk_window_present(GTK_WINDOW(dialog));
+    question_ = &question;
+    g_main_loop_run(question.loop);
+    question_ = nullptr;
+    g_signal_handlers_disconnect_by_data(dialog, &question);
     gtk_widget_destroy(dialog);
-    return response == GTK_RESPONSE_YES ? AnswerYes : AnswerNo;
+    g_main_loop_unref(question.loop);
+    if (window_ != nullptr) gtk_widget_set_sensitive(window_, TRUE);
+    return question.response == GTK_RESPONSE_YES ? AnswerYes : AnswerNo;
 }
 
 }  // namespace musicbox::gtk
