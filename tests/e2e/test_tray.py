@@ -143,9 +143,9 @@ class StatusNotifierItemTest(unittest.TestCase):
                                 "/StatusNotifierItem", "--method", "org.kde.StatusNotifierItem." + method, *args)
 
     def item_property(self, service, name):
-        return self.desktop.run("gdbus", "call", "--session", "--dest", service, "--object-path",
-                                "/StatusNotifierItem", "--method", "org.freedesktop.DBus.Properties.Get",
-                                "org.kde.StatusNotifierItem", name)
+        return self.desktop.run("gdbus", "call", "--session", "--timeout", "2", "--dest", service,
+                                "--object-path", "/StatusNotifierItem", "--method",
+                                "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", name)
 
     def test_activate_brings_a_minimised_window_back_in_place(self):
         watcher, program, item = self.start()
@@ -219,16 +219,28 @@ class StatusNotifierItemTest(unittest.TestCase):
         self.assertTrue(wait_for(lambda: html_only.opened(), timeout=10), "the HTML application opened it")
         self.assertEqual(html_only.opened(), [f"http://127.0.0.1:{self.site.port}/music/yyh/buy/index.htm"])
 
-    def test_the_icon_is_up_before_the_start_up_fetch_ends(self):
-        slow = Site(self.desktop, home_page_delay=2.0)
+    def test_the_icon_is_up_and_answers_before_the_start_up_fetch_ends(self):
+        slow = Site(self.desktop, home_page_delay=4.0)
         self.addCleanup(slow.stop)
         watcher = Watcher(self.desktop)
         self.addCleanup(watcher.stop)
-        program = Program(self.desktop, slow, self.recorder.env)
+        program = TracedProgram(self.desktop, slow, env=self.recorder.env)
         self.addCleanup(program.stop)
         self.assertTrue(wait_for(lambda: watcher.registered(), timeout=10))
+        item = watcher.registered()[-1]
         window = program.find()
         self.assertFalse(window.info()["mapped"], "registered while the window is still hidden")
+        # A panel reads the picture and the tip while the thread blocks in the fetch.
+        self.assertIn("Marovi音乐盒", self.item_property(item, "ToolTip"))
+        self.assertIn("32, 32", self.item_property(item, "IconPixmap"))
+        # A click meanwhile waits for the loop: nothing reaches the program yet.
+        self.call(item, "Activate", "0", "0")
+        self.assertNotIn("input tray 1", program.trace())
+        self.assertFalse(window.info()["mapped"], "still fetching")
+        self.assertTrue(program.wait_for_line("input tray 1", timeout=15), "taken up once the loop runs")
+        trace = program.trace()
+        self.assertLess(trace.index("event MainWindow OnSizeChanged 684 480"), trace.index("input tray 1"),
+                        "after start-up and its first layout")
         self.assertTrue(wait_for(lambda: window.info()["mapped"], timeout=10))
 
     def test_a_watcher_without_a_host_keeps_the_window_on_the_taskbar(self):
