@@ -448,6 +448,16 @@ void Host::InputTrayAction(int code) {
     }
 }
 
+// A window minimised into the tray whose icon nothing shows any more could never be brought
+// back: it comes back onto the taskbar, still minimised, as the minimise button leaves it
+// when no tray shows the icon.
+void Host::InputTrayHostChanged() {
+    if (!windowExists_ || state(ControlId::MainWindow).visible) return;
+    if (storedWindowState_ != WindowMinimized || !loopStarted_) return;
+    if (!trayInstalled_ || backend_.TrayHostPresent()) return;
+    SetProperty(ControlId::MainWindow, PropertyId::Visible, true);
+}
+
 void Host::InputMenuChosen(ControlId item) {
     if (KindOf(item) == ControlKind::MenuItem) Raise(item, EventId::OnMenuSelected);
 }

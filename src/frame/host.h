@@ -137,6 +137,7 @@ private:
     void InputTimer(ControlId timer) override;
     void InputBeforeNavigate(ControlId pane) override;
     void InputTrayAction(int code) override;
+    void InputTrayHostChanged() override;
     void InputMenuChosen(ControlId item) override;
     void InputCloseRequest() override;
     void InputQueuedDestruction() override;

@@ -251,6 +251,20 @@ class Window:
         return self.wm_state() == "Iconic" and "_NET_WM_STATE_HIDDEN" in self.net_wm_state()
 
 
+def check_sanitizer_logs(pid):
+    """Under the e2e-sanitize preset, what AddressSanitizer or UndefinedBehaviorSanitizer
+    found in a run of the program (logs named after its process id) fails the test."""
+    folder = os.environ.get("MUSICBOX_SANITIZER_LOGS")
+    if not folder or not os.path.isdir(folder):
+        return
+    found = [os.path.join(folder, name) for name in os.listdir(folder) if name.endswith(f".{pid}")]
+    reports = []
+    for path in found:
+        with open(path, errors="replace") as f:
+            reports.append(f.read())
+    assert not reports, "sanitizer report:\n" + "\n".join(reports)
+
+
 class Program:
     def __init__(self, desktop, site, env=None, command=None, stdout=subprocess.DEVNULL):
         self.desktop = desktop
@@ -296,6 +310,7 @@ class Program:
         if self.process.poll() is None:
             self.process.kill()
         self.process.wait()
+        check_sanitizer_logs(self.process.pid)
 
 
 class TracedProgram(Program):

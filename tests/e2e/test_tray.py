@@ -267,6 +267,16 @@ class StatusNotifierItemTest(unittest.TestCase):
         window.click(612 + 11, 4 + 11)
         self.assertTrue(wait_for(window.minimised), f"minimised, not {window.wm_state()}")
 
+        # The panel goes while the window is in the tray: the window comes back onto the
+        # taskbar, still minimised, instead of being lost.
+        self.desktop.run("xdotool", "windowactivate", "--sync", window.id)
+        self.assertTrue(wait_for(lambda: window.wm_state() == "Normal"))
+        watcher.set_host(True)
+        window.click(612 + 11, 4 + 11)
+        self.assertTrue(wait_for(window.hidden), f"withdrawn, not {window.wm_state()}")
+        watcher.set_host(False)
+        self.assertTrue(wait_for(window.minimised), f"back on the taskbar, not {window.wm_state()}")
+
     def test_the_systems_requests_to_end_end_it_as_a_close_request(self):
         for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             with self.subTest(signal=number.name):

@@ -58,6 +58,10 @@ public:
         Line("input tray " + std::to_string(code));
         host_->InputTrayAction(code);
     }
+    void InputTrayHostChanged() override {
+        Line("input tray-host-changed");
+        host_->InputTrayHostChanged();
+    }
     void InputMenuChosen(ControlId c) override { Forward("menu", c, &HostInput::InputMenuChosen); }
     void InputCloseRequest() override {
         Line("input close-request");

@@ -337,6 +337,28 @@ TEST_F(ProgramTest, WithoutATrayHostMinimiseKeepsTheWindowOnTheTaskbar) {
     Run();
 }
 
+TEST_F(ProgramTest, AWindowInTheTrayComesBackWhenNothingShowsTheIconAnyMore) {
+    sim.At(100, [&] {
+        sim.SetTrayHostPresent(false);  // before the splash: the hidden window stays hidden
+        EXPECT_FALSE(sim.WindowShown());
+        sim.SetTrayHostPresent(true);
+    });
+    sim.At(7000, [&] {
+        sim.Click(MinimizeButton);
+        EXPECT_FALSE(sim.WindowShown());
+        sim.SetTrayHostPresent(false);  // the panel goes: back on the taskbar, minimised
+        EXPECT_TRUE(sim.WindowShown());
+        EXPECT_TRUE(sim.WindowMinimized());
+        EXPECT_EQ(host().GetInteger(MainWindow, WindowState), 2);
+        sim.SetTrayHostPresent(true);  // and it comes again: nothing changes
+        EXPECT_TRUE(sim.WindowShown());
+        sim.TrayAction(TrayClick);
+        EXPECT_FALSE(sim.WindowMinimized());
+        sim.RequestClose();
+    });
+    Run();
+}
+
 TEST_F(ProgramTest, ATrayClickBeforeTheSplashShowsTheWindowEarly) {
     sim.At(100, [&] { sim.TrayAction(TrayClick); });
     sim.At(200, [&] {

@@ -13,7 +13,13 @@
 namespace musicbox::gtk {
 
 GtkBackend::GtkBackend()
-    : trayIcon_(std::make_unique<TrayIcon>([this](int code) { input_->InputTrayAction(code); })) {
+    : trayIcon_(std::make_unique<TrayIcon>(
+          [this](int code) {
+              if (input_ != nullptr) input_->InputTrayAction(code);
+          },
+          [this] {
+              if (input_ != nullptr) input_->InputTrayHostChanged();
+          })) {
     for (int i = 0; i < ControlCount; ++i)
         callbackData_[static_cast<std::size_t>(i)] = {this, static_cast<ControlId>(i)};
     GtkCssProvider* css = gtk_css_provider_new();
@@ -37,7 +43,9 @@ GtkBackend::GtkBackend()
     }
 }
 
+// The host has gone before its backend: nothing is reported up any more.
 GtkBackend::~GtkBackend() {
+    input_ = nullptr;
     for (guint source : signalSources_) {
         if (source != 0) g_source_remove(source);
     }

@@ -66,7 +66,8 @@ GVariant* Pixmaps(GdkPixbuf* icon) {
 
 }  // namespace
 
-TrayIcon::TrayIcon(ActionHandler onAction) : onAction_(std::move(onAction)) {
+TrayIcon::TrayIcon(ActionHandler onAction, HostChangeHandler onHostChange)
+    : onAction_(std::move(onAction)), onHostChange_(std::move(onHostChange)) {
     bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (bus_ == nullptr) return;  // no session bus: the XEmbed tray only
     // The shared connection ends the process when the bus goes away; the program runs on
@@ -272,6 +273,7 @@ void TrayIcon::OnHostSignal(GDBusConnection*, const char*, const char*, const ch
                             GVariant*, gpointer user) {
     auto* self = static_cast<TrayIcon*>(user);
     if (self->watcherPresent_) self->ReadHostRegistered();
+    self->onHostChange_();
 }
 
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
@@ -295,6 +297,11 @@ void TrayIcon::ShowStatusIcon(bool visible) {
 // gives 1, 2, 1), a right release TrayRightClick; presses and a held button give nothing.
 // GtkStatusIcon's own "activate" and "popup-menu" act on the press and stay unconnected.
 void TrayIcon::ConnectStatusIcon() {
+    g_signal_connect(statusIcon_, "notify::embedded",
+                     G_CALLBACK(+[](GObject*, GParamSpec*, gpointer user) {
+                         static_cast<TrayIcon*>(user)->onHostChange_();
+                     }),
+                     this);
     g_signal_connect(
         statusIcon_, "button-press-event",
         G_CALLBACK(+[](GtkStatusIcon*, GdkEventButton* event, gpointer user) -> gboolean {
@@ -424,6 +431,7 @@ void TrayIcon::OnWatcherVanished(GDBusConnection*, const char*, gpointer user) {
     self->hostRegistered_ = false;
     self->watcherOwner_.clear();
     self->Publish();
+    self->onHostChange_();
 }
 
 }  // namespace musicbox::gtk

@@ -30,8 +30,10 @@ public:
     // for a left double click (where the tray reports one), TrayRightClick for a right
     // click or ContextMenu.
     using ActionHandler = std::function<void(int code)>;
+    // Told whenever what shows the icon may have changed (see HostPresent).
+    using HostChangeHandler = std::function<void()>;
 
-    explicit TrayIcon(ActionHandler onAction);
+    TrayIcon(ActionHandler onAction, HostChangeHandler onHostChange);
     ~TrayIcon();
     TrayIcon(const TrayIcon&) = delete;
     TrayIcon& operator=(const TrayIcon&) = delete;
@@ -68,6 +70,7 @@ private:
                              GVariant*, gpointer user);
 
     ActionHandler onAction_;
+    HostChangeHandler onHostChange_;
     GdkPixbuf* icon_ = nullptr;
     std::string tip_;
 

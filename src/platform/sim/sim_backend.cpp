@@ -58,6 +58,11 @@ void SimBackend::SetOpenResults(bool defaultHandler, bool htmlHandler) {
     htmlHandlerSucceeds_ = htmlHandler;
 }
 
+void SimBackend::SetTrayHostPresent(bool present) {
+    trayHostPresent_ = present;
+    if (input_ != nullptr) input_->InputTrayHostChanged();
+}
+
 void SimBackend::At(long time, std::function<void()> action) {
     actions_.emplace(time, std::move(action));
 }

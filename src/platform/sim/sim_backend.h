@@ -63,7 +63,8 @@ public:
     void QueueUserDrag(std::vector<Rect> steps);
     void SetPointer(int x, int y);
     void SetOpenResults(bool defaultHandler, bool htmlHandler);
-    void SetTrayHostPresent(bool present) { trayHostPresent_ = present; }
+    // A panel that shows the tray icon comes or goes (reported to the host once it runs).
+    void SetTrayHostPresent(bool present);
 
     // Schedules a user action (or a check) at a virtual time, run by the message loop.
     void At(long time, std::function<void()> action);
