@@ -1,9 +1,9 @@
 /* A StatusNotifierWatcher for tests, on the session bus it is given: owns
    org.kde.StatusNotifierWatcher, takes registrations, says whether a host is present, and
    prints one line per event on stdout: "ready", "registered SERVICE", "unregistered
-   SERVICE", "host yes|no", "host-asked" (an item read whether one is there). A host is present from the start unless the first argument is
-   --no-host; a line "host" or "no-host" on stdin registers or unregisters one, with the
-   watcher's signal. */
+   SERVICE", "host yes|no", "host-asked" (an item read whether one is there). A host is
+   present from the start unless the first argument is --no-host; a line "host" or
+   "no-host" on stdin registers or unregisters one, with the watcher's signal. */
 #include <gio/gio.h>
 #include <stdio.h>
 
