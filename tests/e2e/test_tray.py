@@ -405,9 +405,14 @@ class XEmbedTrayTest(unittest.TestCase):
         self.desktop.screenshot("tray_menu_over_question")
         self.desktop.run("xdotool", "key", "Escape")
         self.assertTrue(wait_for(lambda: not popup_menus(self.desktop, program)))
-        self.desktop.run("xdotool", "windowactivate", "--sync", dialog.id, "key", "alt+n")
-        self.assertTrue(wait_for(lambda: not (dialog.info() or {}).get("mapped")))
-        self.assertIsNone(program.process.poll())
+        self.assertTrue(dialog.info()["mapped"], "the question is still open")
+
+        # The menu's exit item ends the program, and the open question goes with the window.
+        self.desktop.run("xdotool", "mousemove", str(icon[0]), str(icon[1]), "click", "3")
+        self.assertTrue(wait_for(lambda: popup_menus(self.desktop, program)))
+        self.desktop.run("xdotool", "key", *(["Down"] * 6), "Return")
+        self.assertEqual(program.process.wait(10), 0)
+        self.assertEqual(program.trace().count("event MainWindow OnWillBeDestroyed 684 480"), 1)
 
     def test_a_click_restores_and_a_right_click_shows_the_menu(self):
         self.start_trayer()
