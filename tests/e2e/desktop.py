@@ -90,13 +90,20 @@ class Desktop:
         """A command with some variables of the environment changed."""
         return subprocess.run(command, env=dict(self.env, **env), capture_output=True, text=True).stdout
 
-    def drag(self, start, end, steps=10):
-        """A left-button drag with the real pointer, in small steps."""
+    def drag(self, start, end, steps=10, pressed=None, arrived=None):
+        """A left-button drag with the real pointer, in small steps. As a user's hand waits
+        for the screen: with `pressed`, the pointer moves only once the program has taken
+        the press; with `arrived`, the button is let go only once the window has followed
+        (or 5 seconds have passed), however slowly a loaded machine answers."""
         self.run("xdotool", "mousemove", str(start[0]), str(start[1]), "mousedown", "1")
+        if pressed:
+            wait_for(pressed, timeout=5)
         for step in range(1, steps + 1):
             self.run("xdotool", "mousemove", str(start[0] + (end[0] - start[0]) * step // steps),
                      str(start[1] + (end[1] - start[1]) * step // steps))
             time.sleep(0.03)
+        if arrived:
+            wait_for(arrived, timeout=5)
         self.run("xdotool", "mouseup", "1")
 
     def work_area(self):
@@ -273,9 +280,13 @@ class Program:
                                         stderr=subprocess.DEVNULL)
 
     def find(self, title=TITLE, timeout=10.0):
+        """The program's window of that title. The tray icon's XEmbed window carries the
+        program's title too; it is told apart by its _XEMBED_INFO."""
         def search():
             ids = self.desktop.run("xdotool", "search", "--all", "--pid", str(self.process.pid),
                                    "--name", title).split()
+            ids = [wid for wid in ids
+                   if "_XEMBED_INFO(" not in self.desktop.run("xprop", "-id", wid, "_XEMBED_INFO")]
             return ids[0] if ids else None
         wid = wait_for(search, timeout=timeout, step=0.02)
         return Window(self.desktop, wid) if wid else None

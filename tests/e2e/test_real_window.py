@@ -66,10 +66,13 @@ class RealWindowTest(unittest.TestCase):
         self.assertEqual(program.process.wait(10), 0)
 
     def test_a_drag_below_the_minimum_stops_at_200_by_150(self):
-        program = self.start()
+        program = TracedProgram(self.desktop, self.site)
+        self.addCleanup(program.stop)
         window = program.shown_window()
         x, y, _, _ = window.geometry()
-        self.desktop.drag((x + 682, y + 475), (x + 82, y + 75))
+        self.desktop.drag((x + 682, y + 475), (x + 82, y + 75),
+                          pressed=lambda: "input press GripBottomRight" in program.trace(),
+                          arrived=lambda: window.geometry() == (x, y, 200, 150))
         self.assertTrue(wait_for(lambda: window.geometry() == (x, y, 200, 150), timeout=5),
                         f"ended at {window.geometry()}")
         time.sleep(0.5)
@@ -128,7 +131,8 @@ class RealWindowTest(unittest.TestCase):
                         f"restored to {window.geometry()}")
 
     def test_each_strip_sizes_the_window_by_its_own_edge(self):
-        program = self.start()
+        program = TracedProgram(self.desktop, self.site)
+        self.addCleanup(program.stop)
         window = program.shown_window()
         # strip: (where to press, given the window's size), (drag), (change of x, y, w, h)
         strips = {
@@ -144,16 +148,22 @@ class RealWindowTest(unittest.TestCase):
         for name, (point, drag, change) in strips.items():
             x, y, w, h = window.geometry()
             px, py = point(w, h)
-            self.desktop.drag((x + px, y + py), (x + px + drag[0], y + py + drag[1]), steps=5)
             expected = (x + change[0], y + change[1], w + change[2], h + change[3])
+            presses = program.trace().count("input press " + name)
+            self.desktop.drag((x + px, y + py), (x + px + drag[0], y + py + drag[1]), steps=5,
+                              pressed=lambda: program.trace().count("input press " + name) > presses,
+                              arrived=lambda: window.geometry() == expected)
             self.assertTrue(wait_for(lambda: window.geometry() == expected, timeout=5),
                             f"{name}: {window.geometry()} != {expected}")
 
     def test_a_drag_on_the_title_strip_moves_the_window(self):
-        program = self.start()
+        program = TracedProgram(self.desktop, self.site)
+        self.addCleanup(program.stop)
         window = program.shown_window()
         x, y, w, h = window.geometry()
-        self.desktop.drag((x + 300, y + 12), (x + 380, y + 52), steps=8)
+        self.desktop.drag((x + 300, y + 12), (x + 380, y + 52), steps=8,
+                          pressed=lambda: "input press TitleStrip" in program.trace(),
+                          arrived=lambda: window.geometry() == (x + 80, y + 40, w, h))
         self.assertTrue(wait_for(lambda: window.geometry() == (x + 80, y + 40, w, h)),
                         f"moved to {window.geometry()}")
 

@@ -204,12 +204,13 @@ void GtkBackend::QueueWindowDestruction() {
 // --- The Yes/No box ----------------------------------------------------------------------
 
 // The box runs a loop of its own that goes on delivering the thread's other events: timers,
-// the tray icon's clicks and its menu. Only the main window takes no input meanwhile. A
-// modal dialog's grab would hold back the tray icon's clicks as well, so there is none.
+// the tray icon's clicks and its menu. Only the main window takes no input meanwhile; there
+// is no grab over the whole program. The loop is ours so that the question can end when
+// the window goes while it is open (by the tray menu's exit item or the system): the
+// program must not wait on a question about a window that is gone.
 int GtkBackend::ShowYesNoBox(const Text& text, const Text& title) {
-    GtkWidget* dialog =
-        gtk_message_dialog_new(nullptr, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_OTHER,
-                               GTK_BUTTONS_YES_NO, "%s", ToUtf8(text).c_str());
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GtkDialogFlags{}, GTK_MESSAGE_OTHER,
+                                               GTK_BUTTONS_YES_NO, "%s", ToUtf8(text).c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), ToUtf8(title).c_str());
     gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
     gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
