@@ -37,9 +37,10 @@ public:
     // Where native events are reported to; called once by the host's constructor.
     virtual void Attach(HostInput& input) = 0;
 
-    // The primary screen, and the part of it not covered by the taskbar or docks (the
-    // whole screen when there is none).
-    virtual ScreenSize PrimaryScreen() = 0;
+    // The primary screen's rectangle on the desktop (its origin is not (0, 0) when another
+    // monitor lies to its left or above it), and the part of it not covered by the taskbar
+    // or docks (the whole screen when there is none).
+    virtual Rect PrimaryScreen() = 0;
     virtual Rect WorkArea() = 0;
 
     // The window: created hidden and frameless at `placement`.

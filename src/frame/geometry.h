@@ -9,8 +9,4 @@ struct Rect {
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 
-struct ScreenSize {
-    int width = 0, height = 0;
-};
-
 }  // namespace musicbox

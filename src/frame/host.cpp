@@ -42,6 +42,12 @@ Text CutTip(const Text& tip) {
     return Text(std::string_view(bytes).substr(0, end));
 }
 
+// Centred within the screen's own rectangle, which need not start at (0, 0).
+Rect CentredOn(const Rect& screen, int width, int height) {
+    return {screen.left + (screen.width - width) / 2, screen.top + (screen.height - height) / 2,
+            width, height};
+}
+
 // Kinds whose pointer hover changes how they are drawn.
 bool ShowsHover(ControlKind kind) {
     return kind == ControlKind::PictureButton || kind == ControlKind::HyperlinkBox;
@@ -202,7 +208,7 @@ void Host::MoveWindowClamped(const Rect& rect) { SetWindowRect(Clamped(rect), tr
 void Host::SetWindowState(int value) {
     storedWindowState_ = std::clamp(value, int{WindowNormal}, int{WindowMaximized});
     if (!windowExists_ || !state(ControlId::MainWindow).visible) return;
-    const ScreenSize screen = backend_.PrimaryScreen();
+    const Rect screen = backend_.PrimaryScreen();
     const Rect current = state(ControlId::MainWindow).rect;
     switch (storedWindowState_) {
         case WindowNormal:
@@ -210,9 +216,7 @@ void Host::SetWindowState(int value) {
             break;
         case WindowCentred:
             backend_.RestoreWindow();
-            SetWindowRect({(screen.width - current.width) / 2, (screen.height - current.height) / 2,
-                           current.width, current.height},
-                          true);
+            SetWindowRect(CentredOn(screen, current.width, current.height), true);
             break;
         case WindowMinimized:
             backend_.MinimizeWindow();
@@ -220,7 +224,7 @@ void Host::SetWindowState(int value) {
         default:
             // The window has no sizing frame to maximise with: it covers the screen instead.
             backend_.RestoreWindow();
-            SetWindowRect({0, 0, screen.width, screen.height}, true);
+            SetWindowRect(screen, true);
             break;
     }
 }
@@ -265,11 +269,9 @@ void Host::LoadWindow(ControlId window) {
     (void)window;
     loading_ = true;  // events raised while the window is built are dropped
 
-    const ScreenSize screen = backend_.PrimaryScreen();
     ControlState& main = state(ControlId::MainWindow);
     main = ControlState{};
-    main.rect = {(screen.width - FormWindowWidth) / 2, (screen.height - FormWindowHeight) / 2,
-                 FormWindowWidth, FormWindowHeight};
+    main.rect = CentredOn(backend_.PrimaryScreen(), FormWindowWidth, FormWindowHeight);
     backend_.CreateWindow(main.rect);
     windowExists_ = true;
 
@@ -461,6 +463,16 @@ void Host::InputTrayAction(int code) {
     if (code == TrayClick || code == TrayDoubleClick || code == TrayRightClick) {
         Raise(ControlId::MainWindow, EventId::OnTrayEvent, EventArgs{code});
     }
+}
+
+// A window minimised into the tray whose icon nothing shows any more could never be brought
+// back: it comes back onto the taskbar, still minimised, as the minimise button leaves it
+// when no tray shows the icon.
+void Host::InputTrayHostChanged() {
+    if (!windowExists_ || state(ControlId::MainWindow).visible) return;
+    if (storedWindowState_ != WindowMinimized || !loopStarted_) return;
+    if (!trayInstalled_ || backend_.TrayHostPresent()) return;
+    SetProperty(ControlId::MainWindow, PropertyId::Visible, true);
 }
 
 void Host::InputMenuChosen(ControlId item) {

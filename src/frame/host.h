@@ -5,8 +5,8 @@
 // how events reach it, start with Raise in host.cpp.
 //
 // The host has three faces: this class, the handlers' operations; HostInput
-// (frame/host_input.h), which only the backend it is attached to holds; and HostInspector
-// (frame/host_inspector.h) for tests. The Win32 calls the program makes itself are in
+// (frame/host_input.h), which only the backend it is attached to holds; and HostProbe
+// (frame/host_probe.h) for tests. The Win32 calls the program makes itself are in
 // Win32Shim (frame/win32_shim.h), reached through Win32().
 #pragma once
 
@@ -116,7 +116,7 @@ public:
     std::string VendorUrl(std::string_view path) const;
 
 private:
-    friend class HostInspector;
+    friend class HostProbe;
     friend class Win32Shim;
 
     struct ControlState {
@@ -139,6 +139,7 @@ private:
     void InputTimer(ControlId timer) override;
     void InputBeforeNavigate(ControlId pane) override;
     void InputTrayAction(int code) override;
+    void InputTrayHostChanged() override;
     void InputMenuChosen(ControlId item) override;
     void InputCloseRequest() override;
     void InputQueuedDestruction() override;

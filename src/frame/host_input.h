@@ -26,6 +26,8 @@ public:
     virtual void InputTimer(ControlId timer) = 0;
     virtual void InputBeforeNavigate(ControlId pane) = 0;
     virtual void InputTrayAction(int code) = 0;  // TrayClick, TrayDoubleClick, TrayRightClick
+    // Something that shows the tray icon came or went (a panel, the session bus, a tray).
+    virtual void InputTrayHostChanged() = 0;
     virtual void InputMenuChosen(ControlId item) = 0;
     virtual void InputCloseRequest() = 0;  // from the window manager
     virtual void InputQueuedDestruction() = 0;

@@ -1,5 +1,6 @@
 """A desktop without a display for tests and benchmarks: Xvfb, openbox and a tint2 panel,
 the demo site on a port of its own, and screenshots read without ImageMagick's convert."""
+import ctypes
 import os
 import re
 import shutil
@@ -15,6 +16,8 @@ SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file_
 SHOTS = os.environ.get("MUSICBOX_SCREENSHOTS") or tempfile.mkdtemp(prefix="musicbox-shots-")
 os.makedirs(SHOTS, exist_ok=True)
 BINARY = os.environ.get("MUSICBOX_BINARY", os.path.join(SOURCE, "build/default/marovi-musicbox"))
+TRACED = os.environ.get("MUSICBOX_TRACED_PROGRAM",
+                        os.path.join(SOURCE, "build/default/tests/musicbox_traced_program"))
 TITLE = "^Marovi音乐盒$"
 DIALOG_TITLE = "^Marovi音乐盒消息$"
 
@@ -39,7 +42,7 @@ class Desktop:
     """Xvfb, openbox and (unless told otherwise) a tint2 panel with its XEmbed tray; a null
     sound device; no session bus unless one is started with start_session_bus()."""
 
-    def __init__(self, panel=True):
+    def __init__(self, panel=True, panel_position="bottom center horizontal"):
         self.processes = []
         read, write = os.pipe()
         self.processes.append(subprocess.Popen(
@@ -57,8 +60,14 @@ class Desktop:
         wait_for(lambda: "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"))
         self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
         if panel:
-            self.spawn(["tint2"])
-            wait_for(lambda: self.work_area()[3] < 768, timeout=5)
+            # The stock panel, put where the test asks (tint2's panel_position).
+            with open("/etc/xdg/tint2/tint2rc") as f:
+                config = re.sub(r"(?m)^panel_position = .*$", "panel_position = " + panel_position, f.read())
+            rc = os.path.join(self.home, "tint2rc")
+            with open(rc, "w") as f:
+                f.write(config)
+            self.spawn(["tint2", "-c", rc])
+            wait_for(lambda: self.work_area() != (0, 0, 1024, 768), timeout=5)
 
     def start_session_bus(self):
         """A private session bus for the programs started from here on."""
@@ -66,6 +75,7 @@ class Desktop:
                                env=self.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.processes.append(bus)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+        return bus
 
     def spawn(self, command, **kwargs):
         kwargs.setdefault("stdout", subprocess.DEVNULL)
@@ -76,18 +86,43 @@ class Desktop:
     def run(self, *command):
         return subprocess.run(command, env=self.env, capture_output=True, text=True).stdout
 
-    def drag(self, start, end, steps=10):
-        """A left-button drag with the real pointer, in small steps."""
+    def run_with(self, env, *command):
+        """A command with some variables of the environment changed."""
+        return subprocess.run(command, env=dict(self.env, **env), capture_output=True, text=True).stdout
+
+    def drag(self, start, end, steps=10, pressed=None, arrived=None):
+        """A left-button drag with the real pointer, in small steps. As a user's hand waits
+        for the screen: with `pressed`, the pointer moves only once the program has taken
+        the press; with `arrived`, the button is let go only once the window has followed
+        (or 5 seconds have passed), however slowly a loaded machine answers."""
         self.run("xdotool", "mousemove", str(start[0]), str(start[1]), "mousedown", "1")
+        if pressed:
+            wait_for(pressed, timeout=5)
         for step in range(1, steps + 1):
             self.run("xdotool", "mousemove", str(start[0] + (end[0] - start[0]) * step // steps),
                      str(start[1] + (end[1] - start[1]) * step // steps))
             time.sleep(0.03)
+        if arrived:
+            wait_for(arrived, timeout=5)
         self.run("xdotool", "mouseup", "1")
 
     def work_area(self):
         numbers = re.findall(r"\d+", self.run("xprop", "-root", "_NET_WORKAREA").split("=")[-1])
         return tuple(int(n) for n in numbers[:4]) if len(numbers) >= 4 else (0, 0, 1024, 768)
+
+    def cursor_name(self):
+        """The name of the pointer's shape now (XFixes), such as "ew-resize"."""
+        if not hasattr(self, "_xfixes"):
+            self._x11, self._xfixes = ctypes.CDLL("libX11.so.6"), ctypes.CDLL("libXfixes.so.3")
+            self._x11.XOpenDisplay.restype = ctypes.c_void_p
+            self._x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+            self._xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(CursorImage)
+            self._xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+            self._display = self._x11.XOpenDisplay(self.env["DISPLAY"].encode())
+        image = self._xfixes.XFixesGetCursorImage(self._display)
+        name = image.contents.name.decode() if image and image.contents.name else ""
+        self._x11.XFree(image)
+        return name
 
     def screenshot(self, name):
         """The whole screen, kept as a PNG in the screenshot folder to look at."""
@@ -102,6 +137,8 @@ class Desktop:
         return shot.mean(x, y, width, height)
 
     def close(self):
+        if getattr(self, "_display", None):
+            self._x11.XCloseDisplay(ctypes.c_void_p(self._display))
         for process in reversed(self.processes):
             process.terminate()
         for process in self.processes:
@@ -110,6 +147,14 @@ class Desktop:
             except subprocess.TimeoutExpired:
                 process.kill()
         shutil.rmtree(self.home, ignore_errors=True)
+
+
+class CursorImage(ctypes.Structure):
+    """XFixesCursorImage (XFixes 2 and later)."""
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
+                ("height", ctypes.c_ushort), ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                ("cursor_serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong)),
+                ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
 
 
 class Screenshot:
@@ -202,15 +247,50 @@ class Window:
         i = self.info()
         self.desktop.run("xdotool", "mousemove", str(i["x"] + x), str(i["y"] + y), "click", "1")
 
+    def wm_state(self):
+        """The window manager's word for the window (ICCCM WM_STATE): "Normal", "Iconic",
+        or "Withdrawn" (also when the property is gone, as it is for an unmanaged window)."""
+        found = re.search(r"window state: (\w+)", self.desktop.run("xprop", "-id", self.id, "WM_STATE"))
+        return found.group(1) if found else "Withdrawn"
+
+    def net_wm_state(self):
+        """The EWMH states the window manager has set, such as _NET_WM_STATE_HIDDEN."""
+        return set(re.findall(r"_NET_WM_STATE_\w+", self.desktop.run("xprop", "-id", self.id, "_NET_WM_STATE")))
+
+    def hidden(self):
+        """Withdrawn, as the minimise button leaves the window when a tray shows its icon:
+        not mapped and no longer managed (no taskbar button)."""
+        info = self.info()
+        return info is not None and not info["mapped"] and self.wm_state() == "Withdrawn"
+
+    def minimised(self):
+        """Iconic: minimised by the window manager, with its taskbar button."""
+        return self.wm_state() == "Iconic" and "_NET_WM_STATE_HIDDEN" in self.net_wm_state()
+
+
+def check_sanitizer_logs(pid):
+    """Under the e2e-sanitize preset, what AddressSanitizer or UndefinedBehaviorSanitizer
+    found in a run of the program (logs named after its process id) fails the test."""
+    folder = os.environ.get("MUSICBOX_SANITIZER_LOGS")
+    if not folder or not os.path.isdir(folder):
+        return
+    found = [os.path.join(folder, name) for name in os.listdir(folder) if name.endswith(f".{pid}")]
+    reports = []
+    for path in found:
+        with open(path, errors="replace") as f:
+            reports.append(f.read())
+    assert not reports, "sanitizer report:\n" + "\n".join(reports)
+
 
 class Program:
-    def __init__(self, desktop, site, env=None, without=()):
-        """`env` adds to the desktop's environment; `without` names variables to leave out."""
+    def __init__(self, desktop, site, env=None, without=(), command=None, stdout=subprocess.DEVNULL):
+        """`env` adds to the desktop's environment; `without` names variables to leave out;
+        `command` runs another build of the program (such as the traced one)."""
         self.desktop = desktop
         env = dict(desktop.env, MUSICBOX_VENDOR_HOST=f"127.0.0.1:{site.port}", **(env or {}))
         for name in without:
             env.pop(name, None)
-        self.process = subprocess.Popen([BINARY], env=env, stdout=subprocess.DEVNULL,
+        self.process = subprocess.Popen(command or [BINARY], env=env, stdout=stdout,
                                         stderr=subprocess.DEVNULL)
 
     def find(self, title=TITLE, timeout=10.0):
@@ -236,6 +316,21 @@ class Program:
         assert wait_for(lambda: (window.info() or {}).get("mapped")), "the window never showed"
         return window
 
+    def tray_icon(self, window):
+        """The centre of the program's XEmbed tray icon once a tray has embedded it (its
+        small mapped window other than the main window), else None."""
+        for wid in set(self.desktop.run("xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                        str(self.process.pid), "--name", ".*").split() +
+                       self.desktop.run("xdotool", "search", "--all", "--onlyvisible", "--pid",
+                                        str(self.process.pid)).split()):
+            info = self.desktop.run("xwininfo", "-id", wid)
+            size = re.search(r"Width:\s+(\d+)\s+Height:\s+(\d+)", info.replace("\n", " "))
+            if wid != window.id and size and int(size.group(1)) <= 64 and int(size.group(2)) <= 64:
+                x = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", info).group(1))
+                y = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", info).group(1))
+                return x + int(size.group(1)) // 2, y + int(size.group(2)) // 2
+        return None
+
     def web_processes(self):
         out = subprocess.run(["pgrep", "-P", str(self.process.pid), "-f", "WebKitWebProcess"],
                              capture_output=True, text=True).stdout
@@ -245,3 +340,31 @@ class Program:
         if self.process.poll() is None:
             self.process.kill()
         self.process.wait()
+        check_sanitizer_logs(self.process.pid)
+
+
+class TracedProgram(Program):
+    """The program with a trace of what reaches its host (tests/support/traced_program.cpp),
+    optionally running one of its scenarios instead of the program's own bindings."""
+
+    def __init__(self, desktop, site, scenario=None, env=None):
+        super().__init__(desktop, site, env, [TRACED] + ([scenario] if scenario else []),
+                         stdout=subprocess.PIPE)
+        os.set_blocking(self.process.stdout.fileno(), False)
+        self.lines = []
+        self._partial = b""
+
+    def trace(self):
+        """Every line of the trace so far."""
+        chunk = self.process.stdout.read()
+        if chunk:
+            data = self._partial + chunk
+            *complete, self._partial = data.split(b"\n")
+            self.lines += [line.decode() for line in complete]
+        return self.lines
+
+    def wait_for_line(self, line, timeout=10.0):
+        return wait_for(lambda: line in self.trace(), timeout=timeout)
+
+    def lines_starting(self, prefix):
+        return [line for line in self.trace() if line.startswith(prefix)]

@@ -14,7 +14,7 @@ import subprocess
 import time
 import unittest
 
-from desktop import BINARY, DIALOG_TITLE, Desktop, Program, Site, free_port, wait_for
+from desktop import BINARY, DIALOG_TITLE, Desktop, Program, Site, TracedProgram, free_port, wait_for
 
 
 class RealWindowTest(unittest.TestCase):
@@ -66,10 +66,13 @@ class RealWindowTest(unittest.TestCase):
         self.assertEqual(program.process.wait(10), 0)
 
     def test_a_drag_below_the_minimum_stops_at_200_by_150(self):
-        program = self.start()
+        program = TracedProgram(self.desktop, self.site)
+        self.addCleanup(program.stop)
         window = program.shown_window()
         x, y, _, _ = window.geometry()
-        self.desktop.drag((x + 682, y + 475), (x + 82, y + 75))
+        self.desktop.drag((x + 682, y + 475), (x + 82, y + 75),
+                          pressed=lambda: "input press GripBottomRight" in program.trace(),
+                          arrived=lambda: window.geometry() == (x, y, 200, 150))
         self.assertTrue(wait_for(lambda: window.geometry() == (x, y, 200, 150), timeout=5),
                         f"ended at {window.geometry()}")
         time.sleep(0.5)
@@ -91,6 +94,28 @@ class RealWindowTest(unittest.TestCase):
         self.assertTrue(wait_for(lambda: window.geometry() == (378, 200, 684, 480)),
                         f"restored to {window.geometry()}")
 
+    def test_title_icon_and_pointer_shapes(self):
+        program = self.start()
+        window = program.shown_window()
+        name = self.desktop.run("xprop", "-id", window.id, "_NET_WM_NAME")
+        self.assertEqual(name.strip(), '_NET_WM_NAME(UTF8_STRING) = "Marovi音乐盒"')
+        icons = re.findall(r"Icon \((\d+) x (\d+)\)", self.desktop.run("xprop", "-id", window.id, "_NET_WM_ICON"))
+        self.assertEqual(icons, [("32", "32")], "the program icon, 32 x 32")
+        x, y, w, h = window.geometry()
+        # (point in the window, the shape the form gives the control there)
+        shapes = [((1, h // 2), "ew-resize"),           # EdgeLeft: west-east
+                  ((w // 2, 1), "ns-resize"),           # EdgeTop: north-south
+                  ((2, 12), "nwse-resize"),             # GripTopLeft
+                  ((w - 3, 12), "nesw-resize"),         # GripTopRight
+                  ((1, h - 7), "nesw-resize"),          # GripBottomLeft
+                  ((w - 2, h - 7), "nwse-resize"),      # GripBottomRight
+                  ((658 + 11, 4 + 11), "pointer"),      # CloseButton: the hand
+                  ((300, 12), "default")]               # TitleStrip: the arrow
+        for (px, py), shape in shapes:
+            self.desktop.run("xdotool", "mousemove", str(x + px), str(y + py))
+            self.assertTrue(wait_for(lambda: self.desktop.cursor_name() == shape, timeout=3),
+                            f"at {(px, py)}: {self.desktop.cursor_name()} != {shape}")
+
     def test_double_clicks_on_the_title_strips_maximise_and_restore(self):
         program = self.start()
         window = program.shown_window()
@@ -106,7 +131,8 @@ class RealWindowTest(unittest.TestCase):
                         f"restored to {window.geometry()}")
 
     def test_each_strip_sizes_the_window_by_its_own_edge(self):
-        program = self.start()
+        program = TracedProgram(self.desktop, self.site)
+        self.addCleanup(program.stop)
         window = program.shown_window()
         # strip: (where to press, given the window's size), (drag), (change of x, y, w, h)
         strips = {
@@ -122,16 +148,22 @@ class RealWindowTest(unittest.TestCase):
         for name, (point, drag, change) in strips.items():
             x, y, w, h = window.geometry()
             px, py = point(w, h)
-            self.desktop.drag((x + px, y + py), (x + px + drag[0], y + py + drag[1]), steps=5)
             expected = (x + change[0], y + change[1], w + change[2], h + change[3])
+            presses = program.trace().count("input press " + name)
+            self.desktop.drag((x + px, y + py), (x + px + drag[0], y + py + drag[1]), steps=5,
+                              pressed=lambda: program.trace().count("input press " + name) > presses,
+                              arrived=lambda: window.geometry() == expected)
             self.assertTrue(wait_for(lambda: window.geometry() == expected, timeout=5),
                             f"{name}: {window.geometry()} != {expected}")
 
     def test_a_drag_on_the_title_strip_moves_the_window(self):
-        program = self.start()
+        program = TracedProgram(self.desktop, self.site)
+        self.addCleanup(program.stop)
         window = program.shown_window()
         x, y, w, h = window.geometry()
-        self.desktop.drag((x + 300, y + 12), (x + 380, y + 52), steps=8)
+        self.desktop.drag((x + 300, y + 12), (x + 380, y + 52), steps=8,
+                          pressed=lambda: "input press TitleStrip" in program.trace(),
+                          arrived=lambda: window.geometry() == (x + 80, y + 40, w, h))
         self.assertTrue(wait_for(lambda: window.geometry() == (x + 80, y + 40, w, h)),
                         f"moved to {window.geometry()}")
 
@@ -183,9 +215,54 @@ class RealWindowTest(unittest.TestCase):
     def test_minimise_hides_the_window(self):
         program = self.start()
         window = program.shown_window()
+        # The window goes into the tray only once the panel's tray shows the icon; before
+        # that, minimise keeps it on the taskbar. Wait for the tray to embed it.
+        self.assertIsNotNone(wait_for(lambda: program.tray_icon(window), timeout=10),
+                             "tint2's tray embeds the icon")
         window.click(612 + 11, 4 + 11)
-        self.assertTrue(wait_for(lambda: not window.info()["mapped"]))
+        self.assertTrue(wait_for(window.hidden), f"withdrawn, not {window.wm_state()}")
+        self.assertFalse(window.minimised())
         self.assertIsNone(program.process.poll())
+
+    def test_maximise_and_restore_lay_the_frame_out_once_each(self):
+        program = TracedProgram(self.desktop, self.site)
+        self.addCleanup(program.stop)
+        window = program.shown_window()
+        area = self.desktop.work_area()
+        before = len(program.trace())
+        window.click(635 + 11, 4 + 11)
+        self.assertTrue(wait_for(lambda: window.geometry() == area), f"{window.geometry()} != {area}")
+        time.sleep(0.5)  # configure events still on their way would arrive meanwhile
+        layouts = [line for line in program.trace()[before:] if "OnSizeChanged" in line]
+        self.assertEqual(layouts, [f"event MainWindow OnSizeChanged {area[2]} {area[3]}"])
+        before = len(program.trace())
+        window.click(area[2] - 49 + 11, 4 + 11)
+        self.assertTrue(wait_for(lambda: window.geometry() == (378, 200, 684, 480)))
+        time.sleep(0.5)
+        layouts = [line for line in program.trace()[before:] if "OnSizeChanged" in line]
+        # Restore writes the width, then the height: one layout for each write, none more.
+        self.assertEqual(layouts, [f"event MainWindow OnSizeChanged 684 {area[3]}",
+                                   "event MainWindow OnSizeChanged 684 480"])
+
+    def test_a_queued_destruction_goes_before_a_due_timer(self):
+        program = TracedProgram(self.desktop, self.site, "due-timer")
+        self.addCleanup(program.stop)
+        self.assertEqual(program.process.wait(20), 0)
+        trace = program.trace()
+        self.assertIn("input queued-destruction", trace)
+        self.assertNotIn("input timer RevealTimer", trace, "the timer ended with the window")
+        self.assertIn("exit 0", trace)
+
+    def test_a_minimised_window_shown_again_stays_minimised(self):
+        program = TracedProgram(self.desktop, self.site, "show-minimised")
+        self.addCleanup(program.stop)
+        window = program.find()
+        self.assertTrue(program.wait_for_line("step minimised-and-hidden"))
+        self.assertTrue(wait_for(window.hidden), f"withdrawn, not {window.wm_state()}")
+        self.assertTrue(program.wait_for_line("step shown-again"))
+        self.assertTrue(wait_for(window.minimised), f"minimised, not {window.wm_state()}")
+        time.sleep(0.5)  # nothing restores it later either
+        self.assertTrue(window.minimised(), f"still minimised, not {window.wm_state()}")
 
     def test_the_close_button_asks_first(self):
         program = self.start()
@@ -205,6 +282,39 @@ class RealWindowTest(unittest.TestCase):
         self.assertTrue(wait_for(lambda: (dialog.info() or {}).get("mapped")))
         self.desktop.run("xdotool", "windowactivate", "--sync", dialog.id, "key", "alt+y")
         self.assertEqual(program.process.wait(10), 0)
+
+
+class MaximiseBesideThePanelTest(unittest.TestCase):
+    """Maximise fills what the panel leaves free, wherever the panel is, or the whole screen
+    without one; restore goes back to its fixed place."""
+
+    def test_panel_at_the_top_at_the_left_and_none(self):
+        # (name, tint2's panel_position or None, the free area expected on the 1024 x 768 screen)
+        cases = [("top", "top center horizontal",
+                  lambda a: a[0] == 0 and a[1] > 0 and a[2] == 1024 and a[1] + a[3] == 768),
+                 ("left", "center left vertical",
+                  lambda a: a[0] > 0 and a[1] == 0 and a[0] + a[2] == 1024 and a[3] == 768),
+                 ("none", None, lambda a: a == (0, 0, 1024, 768))]
+        for name, position, expected_area in cases:
+            with self.subTest(panel=position):
+                desktop = Desktop(panel=position is not None, panel_position=position or "")
+                self.addCleanup(desktop.close)
+                site = Site(desktop)
+                self.addCleanup(site.stop)
+                program = Program(desktop, site)
+                self.addCleanup(program.stop)
+                window = program.shown_window()
+                area = desktop.work_area()
+                self.assertTrue(expected_area(area), f"free area {area}")
+                window.click(635 + 11, 4 + 11)
+                self.assertTrue(wait_for(lambda: window.geometry() == area), f"{window.geometry()} != {area}")
+                shot = desktop.screenshot("maximised_panel_" + name)
+                # The close button followed to the right edge of the free area.
+                self.assertGreater(sum(desktop.colour(shot, area[0] + area[2] - 26 + 6, area[1] + 4 + 6, 11, 11)), 30)
+                window.click(area[2] - 49 + 11, 4 + 11)
+                self.assertTrue(wait_for(lambda: window.geometry() == (378, 200, 684, 480)),
+                                f"restored to {window.geometry()}")
+                program.stop()
 
 
 if __name__ == "__main__":

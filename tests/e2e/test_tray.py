@@ -8,12 +8,13 @@ Environment: MUSICBOX_BINARY, MUSICBOX_SNI_WATCHER (the test watcher), MUSICBOX_
 """
 import os
 import re
+import signal
 import subprocess
 import tempfile
 import time
 import unittest
 
-from desktop import SOURCE, Desktop, Program, Site, wait_for
+from desktop import DIALOG_TITLE, SOURCE, Desktop, Program, Site, TracedProgram, wait_for
 
 WATCHER = os.environ.get("MUSICBOX_SNI_WATCHER", os.path.join(SOURCE, "build/default/tests/sni_test_watcher"))
 LINKS = ["/music/yyh/down/index.htm", "/music/yyh/taobao/index.htm", "/music/yyh/Movie/index.htm",
@@ -21,27 +22,38 @@ LINKS = ["/music/yyh/down/index.htm", "/music/yyh/taobao/index.htm", "/music/yyh
 
 
 class UrlRecorder:
-    """Makes a recorder the default application for http URLs and HTML documents."""
+    """A world of URL handlers of the test's own, whatever the machine has installed: the
+    recorder is the only application GIO can see, and the default for http URLs and HTML
+    documents (or, with html_only, for HTML documents alone, so that web addresses have no
+    handler at all). The system's application folders and its mimeapps.list files are out
+    of sight; of the system's data only the MIME database, which GIO needs, stays in."""
 
-    def __init__(self):
+    def __init__(self, html_only=False):
         self.root = tempfile.mkdtemp(prefix="musicbox-xdg-")
         self.log = os.path.join(self.root, "opened.log")
         script = os.path.join(self.root, "record-url")
         with open(script, "w") as f:
             f.write(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{self.log}"\n')
         os.chmod(script, 0o755)
+        types = "text/html;" if html_only else "x-scheme-handler/http;text/html;"
         applications = os.path.join(self.root, "data", "applications")
         os.makedirs(applications)
         with open(os.path.join(applications, "url-recorder.desktop"), "w") as f:
             f.write("[Desktop Entry]\nType=Application\nName=URL recorder\n"
-                    f"Exec={script} %u\nMimeType=x-scheme-handler/http;text/html;\n")
+                    f"Exec={script} %u\nMimeType={types}\n")
         config = os.path.join(self.root, "config")
         os.makedirs(config)
         with open(os.path.join(config, "mimeapps.list"), "w") as f:
-            f.write("[Default Applications]\nx-scheme-handler/http=url-recorder.desktop\n"
-                    "text/html=url-recorder.desktop\n")
+            f.write("[Default Applications]\n" + "".join(
+                f"{kind}=url-recorder.desktop\n" for kind in types.split(";") if kind))
+        system_data = os.path.join(self.root, "system-data")
+        os.makedirs(system_data)
+        os.symlink("/usr/share/mime", os.path.join(system_data, "mime"))
+        system_config = os.path.join(self.root, "system-config")
+        os.makedirs(system_config)
         self.env = {"XDG_DATA_HOME": os.path.join(self.root, "data"), "XDG_CONFIG_HOME": config,
-                    "XDG_DATA_DIRS": "/usr/share"}
+                    "XDG_DATA_DIRS": system_data, "XDG_CONFIG_DIRS": system_config,
+                    "XDG_CURRENT_DESKTOP": "", "DESKTOP_SESSION": ""}
 
     def opened(self):
         if not os.path.exists(self.log):
@@ -49,10 +61,15 @@ class UrlRecorder:
         with open(self.log) as f:
             return f.read().split()
 
+    def handlers(self, desktop, kind):
+        """The applications GIO offers for a content type in this world."""
+        return desktop.run_with(dict(self.env, LC_ALL="C"), "gio", "mime", kind)
+
 
 class Watcher:
-    def __init__(self, desktop):
-        self.process = desktop.spawn([WATCHER], stdout=subprocess.PIPE)
+    def __init__(self, desktop, host=True):
+        self.process = desktop.spawn([WATCHER] + ([] if host else ["--no-host"]),
+                                     stdout=subprocess.PIPE, stdin=subprocess.PIPE)
         os.set_blocking(self.process.stdout.fileno(), False)
         self.lines = []
         assert wait_for(lambda: "ready" in self.read()), "the test watcher owns its name"
@@ -71,15 +88,18 @@ class Watcher:
         self.read()
         return [self.lines[i + 1] for i, word in enumerate(self.lines[:-1]) if word == "unregistered"]
 
+    def set_host(self, present):
+        """A panel registers with the watcher, or goes; returns once an item has asked the
+        watcher again after its signal."""
+        self.read()
+        asked = self.lines.count("host-asked")
+        self.process.stdin.write(b"host\n" if present else b"no-host\n")
+        self.process.stdin.flush()
+        assert wait_for(lambda: self.read() and self.lines.count("host-asked") > asked), "an item asks anew"
+
     def stop(self):
         self.process.terminate()
         self.process.wait()
-
-
-def window_state(desktop, window):
-    """The window manager's word for the window: Normal, Iconic, or None when withdrawn."""
-    found = re.search(r"window state: (\w+)", desktop.run("xprop", "-id", window.id, "WM_STATE"))
-    return found.group(1) if found else None
 
 
 def popup_menus(desktop, program):
@@ -123,9 +143,9 @@ class StatusNotifierItemTest(unittest.TestCase):
                                 "/StatusNotifierItem", "--method", "org.kde.StatusNotifierItem." + method, *args)
 
     def item_property(self, service, name):
-        return self.desktop.run("gdbus", "call", "--session", "--dest", service, "--object-path",
-                                "/StatusNotifierItem", "--method", "org.freedesktop.DBus.Properties.Get",
-                                "org.kde.StatusNotifierItem", name)
+        return self.desktop.run("gdbus", "call", "--session", "--timeout", "2", "--dest", service,
+                                "--object-path", "/StatusNotifierItem", "--method",
+                                "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", name)
 
     def test_activate_brings_a_minimised_window_back_in_place(self):
         watcher, program, item = self.start()
@@ -135,7 +155,7 @@ class StatusNotifierItemTest(unittest.TestCase):
         window = program.shown_window()
         before = window.geometry()
         window.click(612 + 11, 4 + 11)  # minimise: into the tray
-        self.assertTrue(wait_for(lambda: not window.info()["mapped"]))
+        self.assertTrue(wait_for(window.hidden), f"withdrawn, not {window.wm_state()}")
         self.call(item, "Activate", "0", "0")
         self.assertTrue(wait_for(lambda: window.info()["mapped"]), "Activate shows it again")
         self.assertTrue(wait_for(lambda: window.geometry() == before), f"{window.geometry()} != {before}")
@@ -188,14 +208,9 @@ class StatusNotifierItemTest(unittest.TestCase):
         self.assertEqual(self.recorder.opened()[-1], f"http://127.0.0.1:{self.site.port}/music/yyh/down/index.htm")
 
         # No handler for web addresses: the box hands the URL to the HTML application.
-        html_only = UrlRecorder()
-        with open(os.path.join(html_only.env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
-            f.write("[Default Applications]\ntext/html=url-recorder.desktop\n")
-        desktop_file = os.path.join(html_only.env["XDG_DATA_HOME"], "applications", "url-recorder.desktop")
-        with open(desktop_file) as f:
-            text = f.read().replace("x-scheme-handler/http;", "")
-        with open(desktop_file, "w") as f:
-            f.write(text)
+        html_only = UrlRecorder(html_only=True)
+        self.assertIn("No default applications", html_only.handlers(self.desktop, "x-scheme-handler/http"))
+        self.assertIn("url-recorder.desktop", html_only.handlers(self.desktop, "text/html"))
         other = Program(self.desktop, self.site, html_only.env)
         self.addCleanup(other.stop)
         self.assertTrue(wait_for(lambda: len(set(watcher.registered())) == 2, timeout=10))
@@ -204,17 +219,83 @@ class StatusNotifierItemTest(unittest.TestCase):
         self.assertTrue(wait_for(lambda: html_only.opened(), timeout=10), "the HTML application opened it")
         self.assertEqual(html_only.opened(), [f"http://127.0.0.1:{self.site.port}/music/yyh/buy/index.htm"])
 
-    def test_the_icon_is_up_before_the_start_up_fetch_ends(self):
-        slow = Site(self.desktop, home_page_delay=2.0)
+    def test_the_icon_is_up_and_answers_before_the_start_up_fetch_ends(self):
+        slow = Site(self.desktop, home_page_delay=4.0)
         self.addCleanup(slow.stop)
         watcher = Watcher(self.desktop)
         self.addCleanup(watcher.stop)
-        program = Program(self.desktop, slow, self.recorder.env)
+        program = TracedProgram(self.desktop, slow, env=self.recorder.env)
         self.addCleanup(program.stop)
         self.assertTrue(wait_for(lambda: watcher.registered(), timeout=10))
+        item = watcher.registered()[-1]
         window = program.find()
         self.assertFalse(window.info()["mapped"], "registered while the window is still hidden")
+        # A panel reads the picture and the tip while the thread blocks in the fetch.
+        self.assertIn("Marovi音乐盒", self.item_property(item, "ToolTip"))
+        self.assertIn("32, 32", self.item_property(item, "IconPixmap"))
+        # A click meanwhile waits for the loop: nothing reaches the program yet.
+        self.call(item, "Activate", "0", "0")
+        self.assertNotIn("input tray 1", program.trace())
+        self.assertFalse(window.info()["mapped"], "still fetching")
+        self.assertTrue(program.wait_for_line("input tray 1", timeout=15), "taken up once the loop runs")
+        trace = program.trace()
+        self.assertLess(trace.index("event MainWindow OnSizeChanged 684 480"), trace.index("input tray 1"),
+                        "after start-up and its first layout")
         self.assertTrue(wait_for(lambda: window.info()["mapped"], timeout=10))
+
+    def test_a_watcher_without_a_host_keeps_the_window_on_the_taskbar(self):
+        watcher = Watcher(self.desktop, host=False)
+        self.addCleanup(watcher.stop)
+        program = Program(self.desktop, self.site, self.recorder.env)
+        self.addCleanup(program.stop)
+        self.assertTrue(wait_for(lambda: watcher.registered(), timeout=10), "the item registers")
+        window = program.shown_window()
+        window.click(612 + 11, 4 + 11)
+        self.assertTrue(wait_for(window.minimised), f"minimised, not {window.wm_state()}")
+        self.assertFalse(window.hidden(), "nothing would show the icon to bring it back")
+        self.desktop.run("xdotool", "windowactivate", "--sync", window.id)
+        self.assertTrue(wait_for(lambda: window.wm_state() == "Normal"), "the taskbar brings it back")
+
+        # A panel comes: from now on the window goes into the tray; then it goes again.
+        watcher.set_host(True)
+        window.click(612 + 11, 4 + 11)
+        self.assertTrue(wait_for(window.hidden), f"withdrawn, not {window.wm_state()}")
+        item = watcher.registered()[-1]
+        self.call(item, "Activate", "0", "0")
+        self.assertTrue(wait_for(lambda: window.wm_state() == "Normal"), "Activate brings it back")
+        watcher.set_host(False)
+        window.click(612 + 11, 4 + 11)
+        self.assertTrue(wait_for(window.minimised), f"minimised, not {window.wm_state()}")
+
+        # The panel goes while the window is in the tray: the window comes back onto the
+        # taskbar, still minimised, instead of being lost.
+        self.desktop.run("xdotool", "windowactivate", "--sync", window.id)
+        self.assertTrue(wait_for(lambda: window.wm_state() == "Normal"))
+        watcher.set_host(True)
+        window.click(612 + 11, 4 + 11)
+        self.assertTrue(wait_for(window.hidden), f"withdrawn, not {window.wm_state()}")
+        watcher.set_host(False)
+        self.assertTrue(wait_for(window.minimised), f"back on the taskbar, not {window.wm_state()}")
+
+    def test_the_systems_requests_to_end_end_it_as_a_close_request(self):
+        for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal=number.name):
+                watcher = Watcher(self.desktop)
+                self.addCleanup(watcher.stop)
+                program = TracedProgram(self.desktop, self.site, env=self.recorder.env)
+                self.addCleanup(program.stop)
+                self.assertTrue(wait_for(lambda: watcher.registered(), timeout=10))
+                item = watcher.registered()[-1]
+                program.shown_window()
+                program.process.send_signal(number)
+                self.assertEqual(program.process.wait(10), 0)
+                trace = program.trace()
+                self.assertEqual(trace.count("input close-request"), 1)
+                self.assertEqual(trace.count("event MainWindow OnWillBeDestroyed 684 480"), 1)
+                self.assertEqual(trace[-1], "exit 0")
+                self.assertIsNone(program.find(DIALOG_TITLE, timeout=0.1), "no question")
+                self.assertTrue(wait_for(lambda: item in watcher.unregistered()), "the icon is gone")
+                watcher.stop()
 
     def test_the_item_registers_again_when_the_watcher_comes_back(self):
         watcher, program, item = self.start()
@@ -232,6 +313,34 @@ class StatusNotifierItemTest(unittest.TestCase):
         self.assertIsNotNone(second.find())
 
 
+class SessionBusLossTest(unittest.TestCase):
+    """The session bus goes away under the running program: it runs on, and its icon moves
+    to the panel's XEmbed tray, through which the window still comes back."""
+
+    def test_the_program_outlives_its_session_bus(self):
+        desktop = Desktop()
+        self.addCleanup(desktop.close)
+        bus = desktop.start_session_bus()
+        site = Site(desktop)
+        self.addCleanup(site.stop)
+        watcher = Watcher(desktop)
+        program = Program(desktop, site, UrlRecorder().env)
+        self.addCleanup(program.stop)
+        self.assertTrue(wait_for(lambda: watcher.registered(), timeout=10), "the item registers")
+        window = program.shown_window()
+        self.assertIsNone(program.tray_icon(window), "the item, not the XEmbed icon, while the bus runs")
+        bus.kill()
+        bus.wait()
+        watcher.stop()
+        icon = wait_for(lambda: program.tray_icon(window), timeout=10)
+        self.assertIsNone(program.process.poll(), "the program runs on")
+        self.assertIsNotNone(icon, "the icon moved to the panel's tray")
+        window.click(612 + 11, 4 + 11)
+        self.assertTrue(wait_for(window.hidden), f"withdrawn, not {window.wm_state()}")
+        desktop.run("xdotool", "mousemove", str(icon[0]), str(icon[1]), "click", "1")
+        self.assertTrue(wait_for(lambda: window.wm_state() == "Normal"), "the tray icon brings it back")
+
+
 class XEmbedTrayTest(unittest.TestCase):
     """No watcher: the icon sits in trayer, an XEmbed tray."""
 
@@ -245,35 +354,77 @@ class XEmbedTrayTest(unittest.TestCase):
         cls.site.stop()
         cls.desktop.close()
 
-    def tray_icon(self, program, window):
-        """The program's small mapped window that is not its main window: the tray icon."""
-        for wid in self.desktop.run("xdotool", "search", "--all", "--onlyvisible", "--pid",
-                                    str(program.process.pid), "--name", ".*").split() + \
-                self.desktop.run("xdotool", "search", "--all", "--onlyvisible", "--pid",
-                                 str(program.process.pid)).split():
-            info = self.desktop.run("xwininfo", "-id", wid)
-            size = re.search(r"Width:\s+(\d+)\s+Height:\s+(\d+)", info.replace("\n", " "))
-            if wid != window.id and size and int(size.group(1)) <= 64 and int(size.group(2)) <= 64:
-                x = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", info).group(1))
-                y = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", info).group(1))
-                return x + int(size.group(1)) // 2, y + int(size.group(2)) // 2
-        return None
-
-    def test_a_click_restores_and_a_right_click_shows_the_menu(self):
+    def start_trayer(self):
         trayer = self.desktop.spawn(["trayer", "--edge", "top", "--align", "left", "--height", "32"])
         self.addCleanup(trayer.terminate)
         self.assertTrue(wait_for(lambda: self.desktop.run("xdotool", "search", "--class", "trayer").split()),
                         "trayer is up")
         time.sleep(0.3)
+
+    def test_the_icon_acts_on_the_release(self):
+        self.start_trayer()
+        program = TracedProgram(self.desktop, self.site)
+        self.addCleanup(program.stop)
+        window = program.shown_window()
+        icon = wait_for(lambda: program.tray_icon(window), timeout=20)
+        self.assertIsNotNone(icon, "the icon sits in the tray")
+        run = self.desktop.run
+        codes = lambda: [int(line.split()[-1]) for line in program.lines_starting("input tray ")]
+        run("xdotool", "mousemove", str(icon[0]), str(icon[1]), "mousedown", "1")
+        time.sleep(0.5)  # a held button gives nothing, however long
+        self.assertEqual(codes(), [])
+        run("xdotool", "mouseup", "1")
+        self.assertTrue(wait_for(lambda: codes() == [1]), f"codes {codes()}")
+        time.sleep(0.5)  # apart from the click before, so that the next two make a double click
+        run("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
+        self.assertTrue(wait_for(lambda: codes() == [1, 1, 2, 1]), f"a double click gives 1, 2, 1: {codes()}")
+
+        run("xdotool", "mousedown", "3")
+        time.sleep(0.5)
+        self.assertEqual(codes(), [1, 1, 2, 1], "a held right button gives nothing")
+        self.assertEqual(popup_menus(self.desktop, program), [])
+        run("xdotool", "mouseup", "3")
+        self.assertTrue(wait_for(lambda: codes() == [1, 1, 2, 1, 3]), f"codes {codes()}")
+        self.assertTrue(wait_for(lambda: popup_menus(self.desktop, program)), "the menu shows on the release")
+        run("xdotool", "key", "Escape")
+
+    def test_the_tray_works_while_the_close_question_is_open(self):
+        self.start_trayer()
+        program = TracedProgram(self.desktop, self.site)
+        self.addCleanup(program.stop)
+        window = program.shown_window()
+        icon = wait_for(lambda: program.tray_icon(window), timeout=20)
+        self.assertIsNotNone(icon, "the icon sits in the tray")
+        window.click(658 + 11, 4 + 11)
+        dialog = program.find(DIALOG_TITLE)
+        self.assertIsNotNone(dialog, "the question shows")
+        self.assertTrue(wait_for(lambda: dialog.info()["mapped"]))
+        self.desktop.run("xdotool", "mousemove", str(icon[0]), str(icon[1]), "click", "3")
+        self.assertTrue(wait_for(lambda: "input tray 3" in program.trace()), "the click reached the program")
+        self.assertTrue(wait_for(lambda: popup_menus(self.desktop, program)), "and its menu shows")
+        self.desktop.screenshot("tray_menu_over_question")
+        self.desktop.run("xdotool", "key", "Escape")
+        self.assertTrue(wait_for(lambda: not popup_menus(self.desktop, program)))
+        self.assertTrue(dialog.info()["mapped"], "the question is still open")
+
+        # The menu's exit item ends the program, and the open question goes with the window.
+        self.desktop.run("xdotool", "mousemove", str(icon[0]), str(icon[1]), "click", "3")
+        self.assertTrue(wait_for(lambda: popup_menus(self.desktop, program)))
+        self.desktop.run("xdotool", "key", *(["Down"] * 6), "Return")
+        self.assertEqual(program.process.wait(10), 0)
+        self.assertEqual(program.trace().count("event MainWindow OnWillBeDestroyed 684 480"), 1)
+
+    def test_a_click_restores_and_a_right_click_shows_the_menu(self):
+        self.start_trayer()
         program = Program(self.desktop, self.site)
         self.addCleanup(program.stop)
         window = program.shown_window()
-        icon = wait_for(lambda: self.tray_icon(program, window), timeout=20)
+        icon = wait_for(lambda: program.tray_icon(window), timeout=20)
         self.assertIsNotNone(icon, "the icon sits in the tray")
         self.desktop.screenshot("xembed_tray")
         before = window.geometry()
         window.click(612 + 11, 4 + 11)
-        self.assertTrue(wait_for(lambda: not window.info()["mapped"]))
+        self.assertTrue(wait_for(window.hidden), f"withdrawn, not {window.wm_state()}")
         self.desktop.run("xdotool", "mousemove", str(icon[0]), str(icon[1]), "click", "1")
         self.assertTrue(wait_for(lambda: window.info()["mapped"]), "a click brings it back")
         self.assertTrue(wait_for(lambda: window.geometry() == before))
@@ -289,8 +440,7 @@ class XEmbedTrayTest(unittest.TestCase):
         self.addCleanup(program.stop)
         window = program.shown_window()
         window.click(612 + 11, 4 + 11)
-        self.assertTrue(wait_for(lambda: window_state(self.desktop, window) == "Iconic"),
-                        f"state {window_state(self.desktop, window)}")
+        self.assertTrue(wait_for(window.minimised), f"state {window.wm_state()}")
         self.desktop.run("xdotool", "windowactivate", "--sync", window.id)
         self.assertTrue(wait_for(lambda: window.info()["mapped"]), "the taskbar brings it back")
 

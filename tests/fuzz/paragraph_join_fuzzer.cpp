@@ -8,6 +8,9 @@
 
 using namespace musicbox;
 
+// The join that the notice loses, written out: the fuzz build has the text floor alone.
+constexpr char ParagraphJoin[] = "</p><p>";
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider input(data, size);
     const bool anyPattern = input.ConsumeBool();

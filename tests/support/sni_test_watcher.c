@@ -1,6 +1,9 @@
 /* A StatusNotifierWatcher for tests, on the session bus it is given: owns
-   org.kde.StatusNotifierWatcher, takes registrations, says a host is present, and prints
-   one line per event on stdout: "ready", "registered SERVICE", "unregistered SERVICE". */
+   org.kde.StatusNotifierWatcher, takes registrations, says whether a host is present, and
+   prints one line per event on stdout: "ready", "registered SERVICE", "unregistered
+   SERVICE", "host yes|no", "host-asked" (an item read whether one is there). A host is
+   present from the start unless the first argument is --no-host; a line "host" or
+   "no-host" on stdin registers or unregisters one, with the watcher's signal. */
 #include <gio/gio.h>
 #include <stdio.h>
 
@@ -15,9 +18,13 @@ static const char *watcher_xml =
     "<property name='ProtocolVersion' type='i' access='read'/>"
     "<signal name='StatusNotifierItemRegistered'><arg type='s'/></signal>"
     "<signal name='StatusNotifierItemUnregistered'><arg type='s'/></signal>"
+    "<signal name='StatusNotifierHostRegistered'/>"
+    "<signal name='StatusNotifierHostUnregistered'/>"
     "</interface></node>";
 
 static GPtrArray *items;
+static gboolean host_registered = TRUE;
+static GDBusConnection *watcher_bus;
 
 static void say(const char *what, const char *service) {
     printf("%s%s%s\n", what, service ? " " : "", service ? service : "");
@@ -59,8 +66,10 @@ static GVariant *get_property(GDBusConnection *bus, const char *sender, const ch
                               const char *iface, const char *property, GError **error,
                               gpointer data) {
     (void)bus, (void)sender, (void)path, (void)iface, (void)error, (void)data;
-    if (g_strcmp0(property, "IsStatusNotifierHostRegistered") == 0)
-        return g_variant_new_boolean(TRUE);
+    if (g_strcmp0(property, "IsStatusNotifierHostRegistered") == 0) {
+        say("host-asked", NULL);
+        return g_variant_new_boolean(host_registered);
+    }
     if (g_strcmp0(property, "ProtocolVersion") == 0) return g_variant_new_int32(0);
     GVariantBuilder list;
     g_variant_builder_init(&list, G_VARIANT_TYPE("as"));
@@ -80,10 +89,33 @@ static void lost(GDBusConnection *bus, const char *name, gpointer data) {
     g_main_loop_quit(data);
 }
 
-int main(void) {
+static gboolean stdin_line(GIOChannel *channel, GIOCondition condition, gpointer data) {
+    (void)condition, (void)data;
+    char *line = NULL;
+    if (g_io_channel_read_line(channel, &line, NULL, NULL, NULL) != G_IO_STATUS_NORMAL)
+        return G_SOURCE_REMOVE;
+    g_strstrip(line);
+    const gboolean host = g_strcmp0(line, "host") == 0;
+    if (host || g_strcmp0(line, "no-host") == 0) {
+        host_registered = host;
+        g_dbus_connection_emit_signal(
+            watcher_bus, NULL, "/StatusNotifierWatcher", "org.kde.StatusNotifierWatcher",
+            host ? "StatusNotifierHostRegistered" : "StatusNotifierHostUnregistered", NULL, NULL);
+        g_dbus_connection_flush_sync(watcher_bus, NULL, NULL);
+        say(host ? "host yes" : "host no", NULL);
+    }
+    g_free(line);
+    return G_SOURCE_CONTINUE;
+}
+
+int main(int argc, char **argv) {
     items = g_ptr_array_new_with_free_func(g_free);
+    host_registered = !(argc > 1 && g_strcmp0(argv[1], "--no-host") == 0);
     GDBusConnection *bus = g_bus_get_sync(G_BUS_TYPE_SESSION, NULL, NULL);
     if (bus == NULL) return 1;
+    watcher_bus = bus;
+    GIOChannel *input = g_io_channel_unix_new(0);
+    g_io_add_watch(input, G_IO_IN | G_IO_HUP, stdin_line, NULL);
     GDBusNodeInfo *info = g_dbus_node_info_new_for_xml(watcher_xml, NULL);
     static const GDBusInterfaceVTable vtable = {method_call, get_property, NULL, {0}};
     g_dbus_connection_register_object(bus, "/StatusNotifierWatcher", info->interfaces[0], &vtable,

@@ -8,7 +8,7 @@
 
 #include "app/program.h"
 #include "frame/frame_commands.h"
-#include "frame/host_inspector.h"
+#include "frame/host_probe.h"
 #include "frame/layout.h"
 #include "platform/sim/sim_backend.h"
 
@@ -74,7 +74,7 @@ TEST(InvariantsTest, OverEverySizeEachStripStaysOnItsEdgeAndInsideTheWindow) {
     const Binding layoutOnly[] = {{MainWindow, EventId::OnSizeChanged, LayoutFrame}};
     Host host(sim, "vendor.test", layoutOnly);
     host.LoadWindow(MainWindow);
-    const HostInspector inspect(host);
+    const HostProbe inspect(host);
 
     for (int width = 0; width <= 2000; width += 37) {
         for (int height = 0; height <= 1300; height += 41) {

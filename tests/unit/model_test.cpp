@@ -2,8 +2,10 @@
 // backend's trace shows every event the model raises.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "frame/host.h"
-#include "frame/host_inspector.h"
+#include "frame/host_probe.h"
 #include "frame/texts.h"
 #include "platform/sim/sim_backend.h"
 
@@ -16,6 +18,10 @@ using enum PropertyId;
 class ModelTest : public ::testing::Test {
 protected:
     void Load() { host.LoadWindow(MainWindow); }
+    // A check or action scheduled with At that the loop never reached would pass silently.
+    void TearDown() override {
+        EXPECT_EQ(sim.PendingActions(), 0u) << "a scheduled action or check never ran";
+    }
     long Events(const char* what) { return sim.Count(std::string("event ") + what); }
 
     SimBackend sim;
@@ -29,10 +35,18 @@ TEST_F(ModelTest, LoadingBuildsTheHiddenWindowCentredWithEveryControl) {
     EXPECT_EQ(sim.WindowPlacement(), (Rect{170, 144, 684, 480}));
     EXPECT_EQ(host.GetInteger(MainWindow, WindowState), 0);  // the form's 1 is not read back
     EXPECT_EQ(host.GetText(TitleStrip, Caption), Text());
+    // Visible at the end of loading, as the form gives it; every other control is hidden.
+    const std::set<ControlId> shownAtStart = {
+        HomeLink,           MusicDownloadLink,   BuyDiscLink, MaximizeButton, CloseButton,
+        MinimizeButton,     GripTopRight,        GripTopLeft, EdgeTop,        TitleStrip,
+        PlayerVersionLabel, CurrentVersionLabel, HeaderRule,  GripBottomLeft, GripBottomRight,
+        EdgeBottom,         EdgeRight,           EdgeLeft,    CoverPanel};
     for (const FormControl& row : FormControls()) {
         EXPECT_TRUE(sim.ControlAlive(row.id)) << CodeName(row.id);
-        EXPECT_EQ(sim.ControlShown(row.id), row.visible) << CodeName(row.id);
-        EXPECT_EQ(HostInspector(host).Placement(row.id),
+        EXPECT_EQ(sim.ControlShown(row.id), shownAtStart.contains(row.id)) << CodeName(row.id);
+        EXPECT_EQ(host.GetBoolean(row.id, Visible), shownAtStart.contains(row.id))
+            << CodeName(row.id);
+        EXPECT_EQ(HostProbe(host).Placement(row.id),
                   (Rect{row.left, row.top, row.width, row.height}));
     }
     // Both panes load while hidden; the timers do not run.
@@ -49,16 +63,33 @@ TEST_F(ModelTest, LoadingBuildsTheHiddenWindowCentredWithEveryControl) {
 
 TEST_F(ModelTest, TheWindowIsCentredOnThePrimaryScreen) {
     struct Case {
-        int width, height, left, top;
+        Rect screen;  // the primary monitor on the desktop
+        int left, top;
     };
-    for (const Case& c :
-         {Case{1024, 768, 170, 144}, Case{1366, 768, 341, 144}, Case{600, 400, -42, -40}}) {
+    const Case cases[] = {
+        {{0, 0, 1024, 768}, 170, 144},
+        {{0, 0, 1366, 768}, 341, 144},
+        {{0, 0, 600, 400}, -42, -40},
+        // Another monitor to the left of the primary one, or above it, or both.
+        {{1920, 0, 1024, 768}, 2090, 144},
+        {{0, 1080, 1366, 768}, 341, 1224},
+        {{-1280, 200, 1280, 1024}, -982, 472},
+    };
+    for (const Case& c : cases) {
         SimBackend screen;
-        screen.SetScreen(c.width, c.height);
+        screen.SetScreen(c.screen.width, c.screen.height, c.screen.left, c.screen.top);
         Host other(screen, "vendor.test", {});
         other.LoadWindow(MainWindow);
-        EXPECT_EQ(other.GetInteger(MainWindow, Left), c.left) << c.width;
-        EXPECT_EQ(other.GetInteger(MainWindow, Top), c.top) << c.width;
+        EXPECT_EQ(other.GetInteger(MainWindow, Left), c.left) << c.screen.left;
+        EXPECT_EQ(other.GetInteger(MainWindow, Top), c.top) << c.screen.left;
+        // Centring again (WindowState 1) and covering the screen (3) use it too.
+        other.SetProperty(MainWindow, Visible, true);
+        other.SetProperty(MainWindow, WindowState, 3);
+        EXPECT_EQ(screen.WindowPlacement(), c.screen);
+        other.SetProperty(MainWindow, Width, 684);
+        other.SetProperty(MainWindow, Height, 480);
+        other.SetProperty(MainWindow, WindowState, 1);
+        EXPECT_EQ(screen.WindowPlacement(), (Rect{c.left, c.top, 684, 480}));
     }
 }
 
@@ -98,11 +129,11 @@ TEST_F(ModelTest, MoveControlKeepsOmittedValuesAndSkipsUnchangedRectangles) {
     EXPECT_EQ(sim.Effects().size(), effects);
 
     host.MoveControl(GripTopLeft, 7, 9);
-    EXPECT_EQ(HostInspector(host).Placement(GripTopLeft), (Rect{7, 9, 5, 25}));
+    EXPECT_EQ(HostProbe(host).Placement(GripTopLeft), (Rect{7, 9, 5, 25}));
     host.MoveControl(GripTopLeft, 1, 2, -1, 40);  // -1 counts as omitted
-    EXPECT_EQ(HostInspector(host).Placement(GripTopLeft), (Rect{1, 2, 5, 40}));
+    EXPECT_EQ(HostProbe(host).Placement(GripTopLeft), (Rect{1, 2, 5, 40}));
     host.MoveControl(GripTopLeft, 40000, std::nullopt, 40000);
-    EXPECT_EQ(HostInspector(host).Placement(GripTopLeft), (Rect{32627, 2, 32627, 40}));
+    EXPECT_EQ(HostProbe(host).Placement(GripTopLeft), (Rect{32627, 2, 32627, 40}));
 }
 
 TEST_F(ModelTest, ADestroyedControlAcceptsWritesAndKeepsItsLastValues) {
@@ -181,11 +212,11 @@ TEST_F(ModelTest, DestroyingTheWindowWaitsForTheLoop) {
     host.SetTrayIcon(MainWindow, std::string("\0\0\1\0\1\0", 6), ProductTitle);
     sim.At(10, [&] {
         host.DestroyControl(MainWindow);
-        EXPECT_TRUE(HostInspector(host).WindowExists());  // queued until this action has returned
+        EXPECT_TRUE(HostProbe(host).WindowExists());  // queued until this action has returned
         host.DestroyControl(MainWindow);
     });
     host.RunMessageLoop();
-    EXPECT_FALSE(HostInspector(host).WindowExists());
+    EXPECT_FALSE(HostProbe(host).WindowExists());
     EXPECT_EQ(sim.Count("event MainWindow OnWillBeDestroyed"), 1);
     EXPECT_EQ(sim.Count("tray remove"), 1);  // the host removes an icon left behind
     EXPECT_EQ(sim.Count("destroy MainWindow"), 1);
@@ -210,7 +241,7 @@ TEST_F(ModelTest, TheTrayTipIsCutTo62BytesOnACharacterBoundary) {
 // URL, and hover counts for the kinds that show it.
 TEST_F(ModelTest, WhatABackendDrawsComesFromTheModel) {
     Load();
-    HostInput& input = HostInspector::InputOf(host);
+    HostInput& input = HostProbe::InputOf(host);
     EXPECT_EQ(input.DrawnText(HomeLink).bytes(), "Marovi\xD2\xF4\xC0\xD6\xBA\xD0");
     host.SetProperty(HomeLink, Caption, "");
     EXPECT_EQ(input.DrawnText(HomeLink).bytes(), "http://vendor.test/music/yyh/down/index.htm");
@@ -232,7 +263,7 @@ TEST_F(ModelTest, WhatABackendDrawsComesFromTheModel) {
 // hyperlink box leads: the values live in the model, the backend only passes them on.
 TEST_F(ModelTest, AccessibleNamesAndLinkAddressesComeFromTheModel) {
     Load();
-    const HostInput& input = HostInspector::InputOf(host);
+    const HostInput& input = HostProbe::InputOf(host);
     struct Case {
         ControlId control;
         const char* name;  // GBK

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "frame/frame_commands.h"
-#include "frame/host_inspector.h"
+#include "frame/host_probe.h"
 #include "frame/texts.h"
 #include "platform/sim/sim_backend.h"
 #include "version/latest_version.h"
@@ -17,9 +17,33 @@ namespace {
 using enum ControlId;
 using enum PropertyId;
 
+// The program's own texts and colours as the design gives them, written out here rather
+// than taken from the program's constants, so that a wrong constant cannot pass.
+constexpr char Title[] = "Marovi\xD2\xF4\xC0\xD6\xBA\xD0";  // Marovi音乐盒
+constexpr char Question[] =
+    "\xC4\xFA\xC8\xB7\xB6\xA8\xD2\xAA\xCD\xCB\xB3\xF6\xD2\xF4\xC0\xD6\xBA\xD0\xC2\xF0\xA3"
+    "\xBF";  // 您确定要退出音乐盒吗？
+constexpr char QuestionTitle[] =
+    "Marovi\xD2\xF4\xC0\xD6\xBA\xD0\xCF\xFB\xCF\xA2";  // Marovi音乐盒消息
+
+// Runs the program to its end and fails when an action scheduled with At never ran: every
+// check inside one would have been skipped without a word.
+int RunToTheEnd(SimBackend& sim) {
+    const int code = RunProgram(sim, "vendor.test");
+    EXPECT_EQ(sim.PendingActions(), 0u) << "a scheduled action or check never ran";
+    return code;
+}
+
 class ProgramTest : public ::testing::Test {
 protected:
-    int Run() { return RunProgram(sim, "vendor.test"); }
+    int Run() {
+        ran_ = true;
+        return RunToTheEnd(sim);
+    }
+    void TearDown() override {
+        if (ran_) return;
+        EXPECT_EQ(sim.PendingActions(), 0u) << "actions were scheduled but the program never ran";
+    }
     Host& host() { return sim.host(); }
     std::size_t Position(std::string_view what) {
         const auto& effects = sim.Effects();
@@ -33,6 +57,9 @@ protected:
     }
 
     SimBackend sim;
+
+private:
+    bool ran_ = false;
 };
 
 std::string Page(const std::string& between) {
@@ -40,10 +67,19 @@ std::string Page(const std::string& between) {
            "</p>";
 }
 
+// What the fixtures rely on: an action due after the program has ended stays pending.
+TEST(SimulatedLoopTest, AnActionDueAfterTheEndIsLeftPending) {
+    SimBackend run;
+    run.At(7000, [&] { run.RequestClose(); });
+    run.At(7001, [] {});
+    EXPECT_EQ(RunProgram(run, "vendor.test"), 0);
+    EXPECT_EQ(run.PendingActions(), 1u);
+}
+
 TEST_F(ProgramTest, StartUpRunsInOrderWhileTheWindowIsHidden) {
     sim.SetHttpReply(Page("V4.3"));
     sim.At(0, [&] {
-        EXPECT_EQ(host().GetText(MainWindow, Caption).bytes(), ProductTitle);
+        EXPECT_EQ(host().GetText(MainWindow, Caption).bytes(), Title);
         const auto style = static_cast<std::uint32_t>(
             host().Win32().GetWindowLong(host().WindowHandle(MainWindow), win32::GWL_STYLE));
         EXPECT_NE(style & win32::WS_SYSMENU, 0u);
@@ -56,9 +92,8 @@ TEST_F(ProgramTest, StartUpRunsInOrderWhileTheWindowIsHidden) {
 
     const std::size_t created = Position("event MainWindow OnCreated");
     EXPECT_LT(Position("start RevealTimer 300"), Position("start SwitchTimer 6000"));
-    EXPECT_LT(Position("start SwitchTimer 6000"), Position(std::string("title ") + ProductTitle));
-    EXPECT_LT(Position(std::string("tray add ") + ProductTitle),
-              Position("http GET http://vendor.test/"));
+    EXPECT_LT(Position("start SwitchTimer 6000"), Position(std::string("title ") + Title));
+    EXPECT_LT(Position(std::string("tray add ") + Title), Position("http GET http://vendor.test/"));
     EXPECT_LT(created, Position("start RevealTimer 300"));
     const std::size_t loop = Position("loop starts");
     EXPECT_LT(Position("http GET http://vendor.test/"), loop);
@@ -86,7 +121,7 @@ TEST_F(ProgramTest, SplashFollowsTheTimersWhateverTheFetchTakes) {
             EXPECT_FALSE(run.ControlAlive(WelcomeBrowser));
             run.RequestClose();
         });
-        EXPECT_EQ(RunProgram(run, "vendor.test"), 0);
+        EXPECT_EQ(RunToTheEnd(run), 0);
         EXPECT_EQ(run.TimeOf("show MainWindow"), c.revealAt) << c.fetch;
         EXPECT_EQ(run.TimeOf("show WelcomeBrowser"), c.revealAt) << c.fetch;
         EXPECT_EQ(run.TimeOf("show MainBrowser"), c.switchAt) << c.fetch;
@@ -105,7 +140,7 @@ void ExpectLayout(Host& host, int width, int height, std::initializer_list<Expec
     EXPECT_EQ(host.GetInteger(MainWindow, Width), width);
     EXPECT_EQ(host.GetInteger(MainWindow, Height), height);
     for (const Expected& e : expected) {
-        EXPECT_EQ(HostInspector(host).Placement(e.control), e.rect)
+        EXPECT_EQ(HostProbe(host).Placement(e.control), e.rect)
             << CodeName(e.control) << " at " << width << "x" << height;
     }
 }
@@ -235,30 +270,36 @@ TEST_F(ProgramTest, MaximiseFillsTheWorkAreaAndRestoreGoesToItsFixedPlace) {
         const char* name;
         std::optional<Rect> taskbar;
         Rect expected;
+        int screenLeft = 0;  // the primary monitor's origin on the desktop
     };
     const Case cases[] = {
         {"taskbar at the bottom", Rect{0, 1040, 1920, 40}, {0, 0, 1920, 1040}},
         {"taskbar at the top", Rect{0, 0, 1920, 40}, {0, 40, 1920, 1040}},
         {"taskbar on the left", Rect{0, 0, 60, 1080}, {60, 0, 1860, 1080}},
         {"no taskbar", std::nullopt, {0, 0, 1920, 1080}},
+        {"primary monitor right of another",
+         Rect{1920, 1040, 1920, 40},
+         {1920, 0, 1920, 1040},
+         1920},
+        {"primary monitor right of another, no taskbar", std::nullopt, {1920, 0, 1920, 1080}, 1920},
     };
     for (const Case& c : cases) {
         SimBackend run;
-        run.SetScreen(1920, 1080);
+        run.SetScreen(1920, 1080, c.screenLeft, 0);
         run.SetTaskbar(c.taskbar);
         run.At(7000, [&] {
             run.Click(MaximizeButton);
             EXPECT_EQ(run.WindowPlacement(), c.expected) << c.name;
-            EXPECT_EQ(HostInspector(run.host()).Placement(CloseButton).left, c.expected.width - 26)
+            EXPECT_EQ(HostProbe(run.host()).Placement(CloseButton).left, c.expected.width - 26)
                 << c.name;
             run.Click(MaximizeButton);  // again: the same place
             EXPECT_EQ(run.WindowPlacement(), c.expected) << c.name;
             run.Click(RestoreButton);
             EXPECT_EQ(run.WindowPlacement(), RestorePlacement) << c.name;
-            EXPECT_EQ(HostInspector(run.host()).Placement(CloseButton).left, 658) << c.name;
+            EXPECT_EQ(HostProbe(run.host()).Placement(CloseButton).left, 658) << c.name;
             run.RequestClose();
         });
-        RunProgram(run, "vendor.test");
+        RunToTheEnd(run);
     }
 }
 
@@ -296,6 +337,28 @@ TEST_F(ProgramTest, WithoutATrayHostMinimiseKeepsTheWindowOnTheTaskbar) {
     Run();
 }
 
+TEST_F(ProgramTest, AWindowInTheTrayComesBackWhenNothingShowsTheIconAnyMore) {
+    sim.At(100, [&] {
+        sim.SetTrayHostPresent(false);  // before the splash: the hidden window stays hidden
+        EXPECT_FALSE(sim.WindowShown());
+        sim.SetTrayHostPresent(true);
+    });
+    sim.At(7000, [&] {
+        sim.Click(MinimizeButton);
+        EXPECT_FALSE(sim.WindowShown());
+        sim.SetTrayHostPresent(false);  // the panel goes: back on the taskbar, minimised
+        EXPECT_TRUE(sim.WindowShown());
+        EXPECT_TRUE(sim.WindowMinimized());
+        EXPECT_EQ(host().GetInteger(MainWindow, WindowState), 2);
+        sim.SetTrayHostPresent(true);  // and it comes again: nothing changes
+        EXPECT_TRUE(sim.WindowShown());
+        sim.TrayAction(TrayClick);
+        EXPECT_FALSE(sim.WindowMinimized());
+        sim.RequestClose();
+    });
+    Run();
+}
+
 TEST_F(ProgramTest, ATrayClickBeforeTheSplashShowsTheWindowEarly) {
     sim.At(100, [&] { sim.TrayAction(TrayClick); });
     sim.At(200, [&] {
@@ -314,15 +377,14 @@ TEST_F(ProgramTest, TheCloseButtonAsksFirst) {
     sim.QueueMessageBoxAnswer(AnswerYes, 500);  // held open while the reveal timer falls due
     sim.At(100, [&] {
         sim.Click(CloseButton);
-        EXPECT_TRUE(HostInspector(host()).WindowExists());
+        EXPECT_TRUE(HostProbe(host()).WindowExists());
         sim.Click(CloseButton);
         EXPECT_TRUE(
-            HostInspector(host()).WindowExists());  // destroyed only once the handler has returned
-        EXPECT_TRUE(sim.WindowShown());             // the timer ran while the box was open
+            HostProbe(host()).WindowExists());  // destroyed only once the handler has returned
+        EXPECT_TRUE(sim.WindowShown());         // the timer ran while the box was open
     });
     EXPECT_EQ(Run(), 0);
-    EXPECT_EQ(sim.Count(std::string("message box ") + CloseQuestion + " | " + CloseQuestionTitle),
-              2);
+    EXPECT_EQ(sim.Count(std::string("message box ") + Question + " | " + QuestionTitle), 2);
     EXPECT_EQ(sim.Count("destroy MainWindow"), 1);
     EXPECT_FALSE(sim.TrayIconShown());
 }
@@ -340,7 +402,7 @@ TEST_F(ProgramTest, EveryWayOutRemovesTheIconAndEndsWithCodeZero) {
             if (way == Way::CloseButtonYes) run.Click(CloseButton);
             if (way == Way::CloseRequest) run.RequestClose();
         });
-        EXPECT_EQ(RunProgram(run, "vendor.test"), 0);
+        EXPECT_EQ(RunToTheEnd(run), 0);
         const int w = static_cast<int>(way);
         EXPECT_EQ(run.Count("event MainWindow OnWillBeDestroyed"), 1) << w;
         EXPECT_EQ(run.Count("tray remove"), 1) << w;
@@ -371,21 +433,30 @@ TEST_F(ProgramTest, TheTrayMenuOpensTheMakersPages) {
 }
 
 TEST_F(ProgramTest, HyperlinkBoxesOpenOnThePressAndMarkVisited) {
+    constexpr Colour White{255, 255, 255};  // normal and visited, all three boxes
     struct Case {
         ControlId link;
+        Colour hover;
         bool defaultHandler, htmlHandler;
         std::vector<std::string> opens;
         bool visited;
     };
     const Case cases[] = {
-        {MusicDownloadLink, true, true, {"open http://vendor.test/music/yyh/dj/index.htm"}, true},
+        {MusicDownloadLink,
+         {0, 255, 255},  // cyan
+         true,
+         true,
+         {"open http://vendor.test/music/yyh/dj/index.htm"},
+         true},
         {BuyDiscLink,
+         {0, 255, 0},  // green
          false,
          true,
          {"open http://vendor.test/music/yyh/buy/index.htm",
           "open-html http://vendor.test/music/yyh/buy/index.htm"},
          true},
         {HomeLink,
+         {255, 0, 0},  // red
          false,
          false,
          {"open http://vendor.test/music/yyh/down/index.htm",
@@ -397,17 +468,16 @@ TEST_F(ProgramTest, HyperlinkBoxesOpenOnThePressAndMarkVisited) {
         run.SetOpenResults(c.defaultHandler, c.htmlHandler);
         run.At(7000, [&] {
             Host& host = run.host();
-            const FormControl& row = FormRow(c.link);
+            EXPECT_EQ(HostProbe(host).LinkTextColour(c.link), White);
             run.PointerInside(c.link, true);
-            EXPECT_EQ(HostInspector(host).LinkTextColour(c.link), row.hoverColour);
+            EXPECT_EQ(HostProbe(host).LinkTextColour(c.link), c.hover);
             run.Press(c.link);
-            EXPECT_EQ(HostInspector(host).LinkVisited(c.link), c.visited);
+            EXPECT_EQ(HostProbe(host).LinkVisited(c.link), c.visited);
             run.PointerInside(c.link, false);
-            EXPECT_EQ(HostInspector(host).LinkTextColour(c.link),
-                      c.visited ? row.visitedColour : row.textColour);
+            EXPECT_EQ(HostProbe(host).LinkTextColour(c.link), White);
             run.RequestClose();
         });
-        RunProgram(run, "vendor.test");
+        RunToTheEnd(run);
         EXPECT_EQ(run.EffectsStartingWith("open"), c.opens) << CodeName(c.link);
     }
 }
@@ -438,7 +508,7 @@ TEST_F(ProgramTest, TheNoticeIsCutOutOfWhateverTheHomePageHolds) {
             EXPECT_FALSE(run.host().GetBoolean(LatestVersionLabel, Visible)) << c.name;
             run.RequestClose();
         });
-        EXPECT_EQ(RunProgram(run, "vendor.test"), 0) << c.name;
+        EXPECT_EQ(RunToTheEnd(run), 0) << c.name;
     }
 }
 

@@ -2,6 +2,10 @@
 // CreateControl (gtk_controls.cpp): the host calls them, in that order, from LoadWindow.
 #include "platform/gtk/gtk_backend.h"
 
+#include <glib-unix.h>
+
+#include <csignal>
+
 #include "frame/host_input.h"
 #include "platform/gtk/x11_desktop.h"
 #include "platform/http/http_client.h"
@@ -9,7 +13,13 @@
 namespace musicbox::gtk {
 
 GtkBackend::GtkBackend()
-    : trayIcon_(std::make_unique<TrayIcon>([this](int code) { input_->InputTrayAction(code); })) {
+    : trayIcon_(std::make_unique<TrayIcon>(
+          [this](int code) {
+              if (input_ != nullptr) input_->InputTrayAction(code);
+          },
+          [this] {
+              if (input_ != nullptr) input_->InputTrayHostChanged();
+          })) {
     for (int i = 0; i < ControlCount; ++i)
         callbackData_[static_cast<std::size_t>(i)] = {this, static_cast<ControlId>(i)};
     GtkCssProvider* css = gtk_css_provider_new();
@@ -18,9 +28,27 @@ GtkBackend::GtkBackend()
     gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(css);
+    // The system's requests to end (a log-out, kill, Ctrl+C in a terminal, the terminal
+    // closing) end the program as a close request does: the icon goes, the exit routine
+    // runs, the exit code is 0. They are taken up by the message loop.
+    constexpr std::array<int, 3> EndSignals = {SIGTERM, SIGINT, SIGHUP};
+    for (std::size_t i = 0; i < EndSignals.size(); ++i) {
+        signalSources_[i] = g_unix_signal_add(
+            EndSignals[i],
+            +[](gpointer user) -> gboolean {
+                static_cast<GtkBackend*>(user)->input_->InputCloseRequest();
+                return G_SOURCE_CONTINUE;
+            },
+            this);
+    }
 }
 
+// The host has gone before its backend: nothing is reported up any more.
 GtkBackend::~GtkBackend() {
+    input_ = nullptr;
+    for (guint source : signalSources_) {
+        if (source != 0) g_source_remove(source);
+    }
     trayIcon_.reset();
     FinishRetiring();
     DestroyWindow();
@@ -28,7 +56,7 @@ GtkBackend::~GtkBackend() {
     if (destructionSource_ != 0) g_source_remove(destructionSource_);
 }
 
-ScreenSize GtkBackend::PrimaryScreen() { return PrimaryScreenSize(); }
+Rect GtkBackend::PrimaryScreen() { return PrimaryScreenRect(); }
 
 Rect GtkBackend::WorkArea() { return PrimaryWorkArea(); }
 

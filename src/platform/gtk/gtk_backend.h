@@ -16,7 +16,7 @@
 //       boxes, picture boxes), strips as input-only X windows above the web panes, panes
 //   [x] timers on the GLib main loop, the loop, queued destruction
 //   [x] interactive move and sizing by the window manager, from the strip's real press
-//   [x] Yes/No box, modal
+//   [x] Yes/No box, modal for the main window only (the tray goes on working)
 //   [x] tray icon (StatusNotifierItem, XEmbed where no watcher runs) and its menu
 //   [x] opening URLs through GIO, HTTP through the libcurl client
 //   [x] assistive technology: buttons, links and labels with their names, texts, addresses
@@ -54,7 +54,7 @@ public:
     GtkBackend& operator=(const GtkBackend&) = delete;
 
     void Attach(HostInput& input) override { input_ = &input; }
-    ScreenSize PrimaryScreen() override;
+    Rect PrimaryScreen() override;
     Rect WorkArea() override;
     void CreateWindow(const Rect& placement) override;
     void DestroyWindow() override;
@@ -110,6 +110,15 @@ private:
     struct PendingDrag {
         Press press;
         std::optional<GdkWindowEdge> edge;  // none: a move
+    };
+    struct Size {
+        int width = 0, height = 0;
+        friend bool operator==(const Size&, const Size&) = default;
+    };
+    // The Yes/No box's own loop and its answer.
+    struct Question {
+        GMainLoop* loop;
+        int response;
     };
     // What a signal of a control's object is connected with.
     struct CallbackData {
@@ -244,6 +253,17 @@ private:
     guint retiringSource_ = 0;
     guint destructionSource_ = 0;
     bool loopRunning_ = false;
+    // The window's size as the X server last reported it, and a written size that the
+    // window manager has not confirmed yet (see PlaceWindow).
+    Size reportedSize_;
+    Size staleSize_;
+    Size writtenSize_;
+    bool sizeInFlight_ = false;
+    // Minimised by the host's request and not restored since, confirmed or not.
+    bool iconified_ = false;
+    Question* question_ = nullptr;  // while the Yes/No box is open
+    // SIGTERM, SIGINT and SIGHUP, each a close request.
+    std::array<guint, 3> signalSources_{};
 };
 
 }  // namespace musicbox::gtk

@@ -11,7 +11,7 @@
 //   [x] a web process that crashes or is killed: the page is loaded again, at most three
 //       times a minute, then a page of the program's own says so, with a link to try again
 //   [x] a browser's keys: reload, back and forward (and the mouse's side buttons), zoom (and
-//       Ctrl with the wheel); the engine's context menu without its inspector item
+//       Ctrl with the wheel); the engine's context menu without its probe item
 //   [x] a response the pane does not show (an attachment, a type it cannot display): the
 //       desktop's save dialog, then a small window with its progress and a Cancel button
 //   [x] no white flash: a pane is black, as the window is, until its page has loaded
@@ -324,7 +324,7 @@ gboolean GtkBackend::OnPaneScroll(GtkWidget* view, GdkEventScroll* event, gpoint
 }
 
 // The engine's menu keeps its items (back, forward, reload, the link's items), less the
-// inspector, which is for the portal's developers, not for its users.
+// probe, which is for the portal's developers, not for its users.
 gboolean GtkBackend::OnPaneContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
                                        WebKitHitTestResult*, gpointer) {
     for (GList* item = webkit_context_menu_get_items(menu); item != nullptr;) {

@@ -21,6 +21,8 @@ void GtkBackend::CreateWindow(const Rect& placement) {
     minimum.min_height = MinimumWindowHeight;
     gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &minimum, GDK_HINT_MIN_SIZE);
     gtk_window_move(GTK_WINDOW(window_), placement.left, placement.top);
+    reportedSize_ = {placement.width, placement.height};
+    sizeInFlight_ = false;
     if (GdkPixbuf* icon = PixbufFromBytes(ProgramIconFile())) {
         gtk_window_set_icon(GTK_WINDOW(window_), icon);  // the window keeps its own reference
         g_object_unref(icon);
@@ -49,6 +51,12 @@ void GtkBackend::ConnectWindowSignals() {
 
 // Everything the window held goes with it; no handler of ours runs while it goes.
 void GtkBackend::DestroyWindow() {
+    // A question still open (the window went by the tray menu or the system meanwhile) is
+    // answered No: there is nothing left to close.
+    if (question_ != nullptr) {
+        question_->response = GTK_RESPONSE_NO;
+        g_main_loop_quit(question_->loop);
+    }
     for (Control& c : controls_) ReleaseControl(c);
     DestroyTrayMenu();
     pendingDrag_.reset();
@@ -62,18 +70,33 @@ void GtkBackend::DestroyWindow() {
     layout_ = nullptr;
 }
 
+// The host has taken the new size at once. Until the window manager has caught up, the
+// configure events still carry the size from before the write; they must not take the
+// host back to it (a layout at the old size, then at the new one: a flicker).
 void GtkBackend::PlaceWindow(const Rect& placement) {
     if (window_ == nullptr) return;
+    const Size written{std::max(placement.width, 1), std::max(placement.height, 1)};
+    if (!sizeInFlight_) staleSize_ = reportedSize_;
+    sizeInFlight_ = written != staleSize_;
+    writtenSize_ = written;
     gtk_window_move(GTK_WINDOW(window_), placement.left, placement.top);
-    gtk_window_resize(GTK_WINDOW(window_), std::max(placement.width, 1),
-                      std::max(placement.height, 1));
+    gtk_window_resize(GTK_WINDOW(window_), written.width, written.height);
 }
 
+// A window shown while minimised stays minimised (it only gets its taskbar button back);
+// any other is shown and activated.
 void GtkBackend::ShowWindow(bool visible) {
     if (window_ == nullptr) return;
     if (!visible) return gtk_widget_hide(window_);
-    gtk_widget_show(window_);
-    gtk_window_present(GTK_WINDOW(window_));
+    if (iconified_) {
+        // Mapped iconic: the window manager may not have confirmed the minimise before
+        // the window was hidden, so it is asked for again.
+        gtk_window_iconify(GTK_WINDOW(window_));
+        gtk_widget_show(window_);
+    } else {
+        gtk_widget_show(window_);
+        gtk_window_present(GTK_WINDOW(window_));
+    }
     Restack();
 }
 
@@ -83,24 +106,45 @@ void GtkBackend::SetWindowTitle(const Text& title) {
 
 void GtkBackend::RestoreWindow() {
     if (window_ == nullptr) return;
+    iconified_ = false;
     gtk_window_deiconify(GTK_WINDOW(window_));
     gtk_window_unmaximize(GTK_WINDOW(window_));
     gtk_window_present(GTK_WINDOW(window_));
 }
 
 void GtkBackend::MinimizeWindow() {
-    if (window_ != nullptr) gtk_window_iconify(GTK_WINDOW(window_));
+    if (window_ == nullptr) return;
+    iconified_ = true;
+    gtk_window_iconify(GTK_WINDOW(window_));
 }
 
+// While a written size is on its way, an event that still reports the size from before
+// the write gives its place only; the first event with any other size (the written one,
+// or one the window manager or the user chose) ends the wait.
 gboolean GtkBackend::OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer user) {
     auto* self = static_cast<GtkBackend*>(user);
-    self->input_->InputWindowGeometry({event->x, event->y, event->width, event->height});
+    const Size reported{event->width, event->height};
+    self->reportedSize_ = reported;
+    Size size = reported;
+    if (self->sizeInFlight_) {
+        if (reported == self->staleSize_) {
+            size = self->writtenSize_;
+        } else {
+            self->sizeInFlight_ = false;
+        }
+    }
+    self->input_->InputWindowGeometry({event->x, event->y, size.width, size.height});
     return FALSE;
 }
 
 gboolean GtkBackend::OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer user) {
     auto* self = static_cast<GtkBackend*>(user);
     const GdkWindowState state = event->new_window_state;
+    // The user or the window manager restored it (hiding only withdraws it).
+    if ((event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) != 0 &&
+        (state & (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_WITHDRAWN)) == 0) {
+        self->iconified_ = false;
+    }
     self->input_->InputWindowState((state & GDK_WINDOW_STATE_ICONIFIED) != 0,
                                    (state & GDK_WINDOW_STATE_MAXIMIZED) != 0);
     return FALSE;
@@ -142,29 +186,52 @@ void GtkBackend::QuitLoop() {
     loopRunning_ = false;
 }
 
+// The queued destruction comes before timers and input, which the loop dispatches at the
+// default priority: a timer that is due when the handler returns does not run first.
 void GtkBackend::QueueWindowDestruction() {
     if (destructionSource_ != 0) return;
-    destructionSource_ = g_idle_add(
+    destructionSource_ = g_idle_add_full(
+        G_PRIORITY_HIGH,
         +[](gpointer user) -> gboolean {
             auto* self = static_cast<GtkBackend*>(user);
             self->destructionSource_ = 0;
             self->input_->InputQueuedDestruction();
             return G_SOURCE_REMOVE;
         },
-        this);
+        this, nullptr);
 }
 
 // --- The Yes/No box ----------------------------------------------------------------------
 
+// The box runs a loop of its own that goes on delivering the thread's other events: timers,
+// the tray icon's clicks and its menu. Only the main window takes no input meanwhile; there
+// is no grab over the whole program. The loop is ours so that the question can end when
+// the window goes while it is open (by the tray menu's exit item or the system): the
+// program must not wait on a question about a window that is gone.
 int GtkBackend::ShowYesNoBox(const Text& text, const Text& title) {
-    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER,
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GtkDialogFlags{}, GTK_MESSAGE_OTHER,
                                                GTK_BUTTONS_YES_NO, "%s", ToUtf8(text).c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), ToUtf8(title).c_str());
     gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
     gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
-    const int response = gtk_dialog_run(GTK_DIALOG(dialog));  // timers go on meanwhile
+    Question question{g_main_loop_new(nullptr, FALSE), GTK_RESPONSE_NONE};
+    g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog*, int response, gpointer user) {
+                         auto* question = static_cast<Question*>(user);
+                         question->response = response;
+                         g_main_loop_quit(question->loop);
+                     }),
+                     &question);
+    if (window_ != nullptr) gtk_widget_set_sensitive(window_, FALSE);
+    gtk_widget_show(dialog);
+    gtk_window_present(GTK_WINDOW(dialog));
+    question_ = &question;
+    g_main_loop_run(question.loop);
+    question_ = nullptr;
+    g_signal_handlers_disconnect_by_data(dialog, &question);
     gtk_widget_destroy(dialog);
-    return response == GTK_RESPONSE_YES ? AnswerYes : AnswerNo;
+    g_main_loop_unref(question.loop);
+    if (window_ != nullptr) gtk_widget_set_sensitive(window_, TRUE);
+    return question.response == GTK_RESPONSE_YES ? AnswerYes : AnswerNo;
 }
 
 }  // namespace musicbox::gtk

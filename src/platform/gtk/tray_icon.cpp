@@ -66,10 +66,15 @@ GVariant* Pixmaps(GdkPixbuf* icon) {
 
 }  // namespace
 
-TrayIcon::TrayIcon(ActionHandler onAction) : onAction_(std::move(onAction)) {
+TrayIcon::TrayIcon(ActionHandler onAction, HostChangeHandler onHostChange)
+    : onAction_(std::move(onAction)), onHostChange_(std::move(onHostChange)) {
     bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (bus_ == nullptr) return;  // no session bus: the XEmbed tray only
+    // The shared connection ends the process when the bus goes away; the program runs on
+    // without it (the watcher then counts as gone, see OnWatcherVanished).
+    g_dbus_connection_set_exit_on_close(bus_, FALSE);
     introspection_ = g_dbus_node_info_new_for_xml(ItemXml, nullptr);
+    StartItemThread();
     // Whether a watcher runs now: the icon is put up before the message loop first runs.
     GVariant* owner = g_dbus_connection_call_sync(
         bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
@@ -81,6 +86,15 @@ TrayIcon::TrayIcon(ActionHandler onAction) : onAction_(std::move(onAction)) {
         watcherOwner_ = unique;
         watcherPresent_ = true;
         g_variant_unref(owner);
+        ReadHostRegistered();
+    }
+    constexpr std::array<const char*, 2> HostSignals = {"StatusNotifierHostRegistered",
+                                                        "StatusNotifierHostUnregistered"};
+    for (std::size_t i = 0; i < HostSignals.size(); ++i) {
+        hostSignals_[i] = g_dbus_connection_signal_subscribe(
+            bus_, nullptr /* any sender: the watcher may change hands */, WatcherName,
+            HostSignals[i], "/StatusNotifierWatcher", nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+            OnHostSignal, this, nullptr);
     }
     watchId_ = g_bus_watch_name_on_connection(bus_, WatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
                                               OnWatcherAppeared, OnWatcherVanished, this, nullptr);
@@ -88,7 +102,11 @@ TrayIcon::TrayIcon(ActionHandler onAction) : onAction_(std::move(onAction)) {
 
 TrayIcon::~TrayIcon() {
     Remove();
+    StopItemThread();
     if (watchId_ != 0) g_bus_unwatch_name(watchId_);
+    for (guint subscription : hostSignals_) {
+        if (subscription != 0) g_dbus_connection_signal_unsubscribe(bus_, subscription);
+    }
     if (statusIcon_ != nullptr) {
         g_signal_handlers_disconnect_by_data(statusIcon_, this);
         g_object_unref(statusIcon_);
@@ -99,6 +117,60 @@ TrayIcon::~TrayIcon() {
         g_object_unref(bus_);
     }
     if (icon_ != nullptr) g_object_unref(icon_);
+    if (itemPixmaps_ != nullptr) g_variant_unref(itemPixmaps_);
+}
+
+// The item's own connection and the thread that serves its object.
+void TrayIcon::StartItemThread() {
+    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (address == nullptr) return;
+    itemBus_ = g_dbus_connection_new_for_address_sync(
+        address,
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr);
+    g_free(address);
+    if (itemBus_ == nullptr) return;
+    itemContext_ = g_main_context_new();
+    itemLoop_ = g_main_loop_new(itemContext_, FALSE);
+    // Registered with the item thread's context as the thread default (before that thread
+    // owns it), so that the object's calls are dispatched there.
+    static const GDBusInterfaceVTable vtable = {OnMethodCall, OnGetProperty, nullptr, {}};
+    g_main_context_push_thread_default(itemContext_);
+    objectId_ = g_dbus_connection_register_object(itemBus_, ItemPath, introspection_->interfaces[0],
+                                                  &vtable, this, nullptr, nullptr);
+    g_main_context_pop_thread_default(itemContext_);
+    itemThread_ = g_thread_new(
+        "tray-item",
+        +[](gpointer loop) -> gpointer {
+            GMainContext* context = g_main_loop_get_context(static_cast<GMainLoop*>(loop));
+            g_main_context_push_thread_default(context);
+            g_main_loop_run(static_cast<GMainLoop*>(loop));
+            g_main_context_pop_thread_default(context);
+            return nullptr;
+        },
+        itemLoop_);
+}
+
+void TrayIcon::StopItemThread() {
+    if (objectId_ != 0) g_dbus_connection_unregister_object(itemBus_, objectId_);
+    objectId_ = 0;
+    if (itemThread_ != nullptr) {
+        g_main_loop_quit(itemLoop_);
+        g_thread_join(itemThread_);
+        itemThread_ = nullptr;
+    }
+    if (itemLoop_ != nullptr) g_main_loop_unref(itemLoop_);
+    if (itemContext_ != nullptr) g_main_context_unref(itemContext_);
+    itemLoop_ = nullptr;
+    itemContext_ = nullptr;
+    if (itemBus_ != nullptr) {
+        g_dbus_connection_flush_sync(itemBus_, nullptr, nullptr);
+        g_object_unref(itemBus_);
+    }
+    itemBus_ = nullptr;
+    if (handOverSource_ != 0) g_source_remove(handOverSource_);
+    handOverSource_ = 0;
 }
 
 bool TrayIcon::Set(GdkPixbuf* icon, const std::string& tipUtf8) {
@@ -106,12 +178,18 @@ bool TrayIcon::Set(GdkPixbuf* icon, const std::string& tipUtf8) {
     if (icon_ != nullptr) g_object_unref(icon_);
     icon_ = GDK_PIXBUF(g_object_ref(icon));
     tip_ = tipUtf8;
+    {
+        const std::lock_guard<std::mutex> lock(itemLock_);
+        if (itemPixmaps_ != nullptr) g_variant_unref(itemPixmaps_);
+        itemPixmaps_ = g_variant_ref_sink(Pixmaps(icon_));
+        itemTip_ = tip_;
+    }
     installed_ = true;
     Publish();
-    if (objectId_ != 0) {
+    if (published_) {
         for (const char* signal : {"NewIcon", "NewToolTip", "NewTitle"}) {
-            g_dbus_connection_emit_signal(bus_, nullptr, ItemPath, ItemInterface, signal, nullptr,
-                                          nullptr);
+            g_dbus_connection_emit_signal(itemBus_, nullptr, ItemPath, ItemInterface, signal,
+                                          nullptr, nullptr);
         }
     }
     return true;
@@ -124,7 +202,7 @@ void TrayIcon::Remove() {
 
 bool TrayIcon::HostPresent() const {
     if (!installed_) return false;
-    if (objectId_ != 0) return watcherPresent_;
+    if (published_) return watcherPresent_ && hostRegistered_;
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     return statusIcon_ != nullptr && gtk_status_icon_is_embedded(statusIcon_);
     G_GNUC_END_IGNORE_DEPRECATIONS
@@ -132,7 +210,7 @@ bool TrayIcon::HostPresent() const {
 
 // The item where a watcher runs, else the XEmbed icon; nothing once removed.
 void TrayIcon::Publish() {
-    const bool asItem = installed_ && bus_ != nullptr && watcherPresent_;
+    const bool asItem = installed_ && itemBus_ != nullptr && watcherPresent_;
     if (asItem) {
         ExportItem();
     } else {
@@ -141,16 +219,14 @@ void TrayIcon::Publish() {
     ShowStatusIcon(installed_ && !asItem);
 }
 
+// The object stays on the item's own connection; the item comes and goes with its name.
 void TrayIcon::ExportItem() {
-    if (objectId_ != 0) return;
-    static const GDBusInterfaceVTable vtable = {OnMethodCall, OnGetProperty, nullptr, {}};
-    objectId_ = g_dbus_connection_register_object(bus_, ItemPath, introspection_->interfaces[0],
-                                                  &vtable, this, nullptr, nullptr);
-    if (objectId_ == 0) return;
+    if (published_ || objectId_ == 0) return;
+    published_ = true;
     // One name per process: two running copies give two icons.
     busName_ = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1";
     GVariant* reply = g_dbus_connection_call_sync(
-        bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        itemBus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
         "RequestName", g_variant_new("(su)", busName_.c_str(), 4u /* do not queue */),
         G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, CallTimeout, nullptr, nullptr);
     if (reply != nullptr) g_variant_unref(reply);
@@ -158,12 +234,11 @@ void TrayIcon::ExportItem() {
 }
 
 void TrayIcon::WithdrawItem() {
-    if (objectId_ == 0) return;
-    g_dbus_connection_unregister_object(bus_, objectId_);
-    objectId_ = 0;
+    if (!published_) return;
+    published_ = false;
     // Releasing the name tells the watcher that the item is gone.
     GVariant* reply = g_dbus_connection_call_sync(
-        bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        itemBus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
         "ReleaseName", g_variant_new("(s)", busName_.c_str()), G_VARIANT_TYPE("(u)"),
         G_DBUS_CALL_FLAGS_NONE, CallTimeout, nullptr, nullptr);
     if (reply != nullptr) g_variant_unref(reply);
@@ -171,10 +246,34 @@ void TrayIcon::WithdrawItem() {
 
 void TrayIcon::RegisterWithWatcher() {
     GVariant* reply = g_dbus_connection_call_sync(
-        bus_, WatcherName, "/StatusNotifierWatcher", WatcherName, "RegisterStatusNotifierItem",
+        itemBus_, WatcherName, "/StatusNotifierWatcher", WatcherName, "RegisterStatusNotifierItem",
         g_variant_new("(s)", busName_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, CallTimeout,
         nullptr, nullptr);
     if (reply != nullptr) g_variant_unref(reply);
+}
+
+// Asked of the watcher itself; a watcher that cannot say counts as having no host.
+void TrayIcon::ReadHostRegistered() {
+    hostRegistered_ = false;
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus_, WatcherName, "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", WatcherName, "IsStatusNotifierHostRegistered"), G_VARIANT_TYPE("(v)"),
+        G_DBUS_CALL_FLAGS_NONE, CallTimeout, nullptr, nullptr);
+    if (reply == nullptr) return;
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    if (g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN))
+        hostRegistered_ = g_variant_get_boolean(value) != FALSE;
+    g_variant_unref(value);
+    g_variant_unref(reply);
+}
+
+// A host came or went: the watcher says whether any is left.
+void TrayIcon::OnHostSignal(GDBusConnection*, const char*, const char*, const char*, const char*,
+                            GVariant*, gpointer user) {
+    auto* self = static_cast<TrayIcon*>(user);
+    if (self->watcherPresent_) self->ReadHostRegistered();
+    self->onHostChange_();
 }
 
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS
@@ -193,9 +292,14 @@ void TrayIcon::ShowStatusIcon(bool visible) {
     gtk_status_icon_set_visible(statusIcon_, TRUE);
 }
 
+// The tray reports on the release, as the notification area does: a left release gives
+// TrayClick, the second press of a left double click TrayDoubleClick (so a double click
+// gives 1, 2, 1), a right release TrayRightClick; presses and a held button give nothing.
+// GtkStatusIcon's own "activate" and "popup-menu" act on the press and stay unconnected.
 void TrayIcon::ConnectStatusIcon() {
-    g_signal_connect(statusIcon_, "activate", G_CALLBACK(+[](GtkStatusIcon*, gpointer user) {
-                         static_cast<TrayIcon*>(user)->onAction_(TrayClick);
+    g_signal_connect(statusIcon_, "notify::embedded",
+                     G_CALLBACK(+[](GObject*, GParamSpec*, gpointer user) {
+                         static_cast<TrayIcon*>(user)->onHostChange_();
                      }),
                      this);
     g_signal_connect(
@@ -204,14 +308,18 @@ void TrayIcon::ConnectStatusIcon() {
             if (event->type == GDK_2BUTTON_PRESS && event->button == GDK_BUTTON_PRIMARY) {
                 static_cast<TrayIcon*>(user)->onAction_(TrayDoubleClick);
             }
-            return FALSE;
+            return TRUE;
         }),
         this);
-    g_signal_connect(statusIcon_, "popup-menu",
-                     G_CALLBACK(+[](GtkStatusIcon*, guint, guint, gpointer user) {
-                         static_cast<TrayIcon*>(user)->onAction_(TrayRightClick);
-                     }),
-                     this);
+    g_signal_connect(
+        statusIcon_, "button-release-event",
+        G_CALLBACK(+[](GtkStatusIcon*, GdkEventButton* event, gpointer user) -> gboolean {
+            auto* self = static_cast<TrayIcon*>(user);
+            if (event->button == GDK_BUTTON_PRIMARY) self->onAction_(TrayClick);
+            if (event->button == GDK_BUTTON_SECONDARY) self->onAction_(TrayRightClick);
+            return TRUE;
+        }),
+        this);
 }
 G_GNUC_END_IGNORE_DEPRECATIONS
 
@@ -221,8 +329,37 @@ void TrayIcon::OnMethodCall(GDBusConnection*, const char*, const char*, const ch
     auto* self = static_cast<TrayIcon*>(user);
     g_dbus_method_invocation_return_value(invocation, nullptr);
     // Other notifications (the middle button, scrolling) give no event.
-    if (g_strcmp0(method, "Activate") == 0) self->onAction_(TrayClick);
-    if (g_strcmp0(method, "ContextMenu") == 0) self->onAction_(TrayRightClick);
+    if (g_strcmp0(method, "Activate") == 0) self->HandOver(TrayClick);
+    if (g_strcmp0(method, "ContextMenu") == 0) self->HandOver(TrayRightClick);
+}
+
+// On the item's thread. The action waits, in order, until the user-interface thread's loop
+// takes it up, as a click on the notification area waits while the thread is busy.
+void TrayIcon::HandOver(int code) {
+    const std::lock_guard<std::mutex> lock(itemLock_);
+    handedOver_.push_back(code);
+    if (handOverSource_ != 0) return;
+    GSource* source = g_idle_source_new();
+    g_source_set_priority(source, G_PRIORITY_DEFAULT);
+    g_source_set_callback(
+        source,
+        +[](gpointer user) -> gboolean {
+            static_cast<TrayIcon*>(user)->RunHandedOver();
+            return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
+    handOverSource_ = g_source_attach(source, g_main_context_default());
+    g_source_unref(source);
+}
+
+void TrayIcon::RunHandedOver() {
+    std::vector<int> codes;
+    {
+        const std::lock_guard<std::mutex> lock(itemLock_);
+        codes.swap(handedOver_);
+        handOverSource_ = 0;
+    }
+    for (int code : codes) onAction_(code);
 }
 
 GVariant* TrayIcon::OnGetProperty(GDBusConnection*, const char*, const char*, const char*,
@@ -230,31 +367,46 @@ GVariant* TrayIcon::OnGetProperty(GDBusConnection*, const char*, const char*, co
     return static_cast<TrayIcon*>(user)->Property(property);
 }
 
-// The item's properties, one row each, as the watcher and the panels read them.
-GVariant* TrayIcon::Property(const char* name) const {
+// The item's properties, one row each, as the watcher and the panels read them; read on the
+// item's thread, from what Set last gave it.
+GVariant* TrayIcon::Property(const char* name) {
+    struct Shown {
+        std::string tip;
+        GVariant* pixmaps;
+    };
     struct Row {
         std::string_view name;
-        GVariant* (*value)(const TrayIcon&);
+        GVariant* (*value)(const Shown&);
     };
     static constexpr std::array<Row, 10> Properties = {{
-        {"Category", [](const TrayIcon&) { return g_variant_new_string("ApplicationStatus"); }},
-        {"Id", [](const TrayIcon&) { return g_variant_new_string("marovi-musicbox"); }},
-        {"Title", [](const TrayIcon& icon) { return g_variant_new_string(icon.tip_.c_str()); }},
-        {"Status", [](const TrayIcon&) { return g_variant_new_string("Active"); }},
-        {"WindowId", [](const TrayIcon&) { return g_variant_new_int32(0); }},
-        {"IconName", [](const TrayIcon&) { return g_variant_new_string(""); }},
-        {"IconPixmap", [](const TrayIcon& icon) { return Pixmaps(icon.icon_); }},
-        {"ToolTip",
-         [](const TrayIcon& icon) {
-             return g_variant_new("(s@a(iiay)ss)", "", Pixmaps(nullptr), icon.tip_.c_str(), "");
+        {"Category", [](const Shown&) { return g_variant_new_string("ApplicationStatus"); }},
+        {"Id", [](const Shown&) { return g_variant_new_string("marovi-musicbox"); }},
+        {"Title", [](const Shown& shown) { return g_variant_new_string(shown.tip.c_str()); }},
+        {"Status", [](const Shown&) { return g_variant_new_string("Active"); }},
+        {"WindowId", [](const Shown&) { return g_variant_new_int32(0); }},
+        {"IconName", [](const Shown&) { return g_variant_new_string(""); }},
+        {"IconPixmap",
+         [](const Shown& shown) {
+             return shown.pixmaps != nullptr ? g_variant_ref(shown.pixmaps) : Pixmaps(nullptr);
          }},
-        {"ItemIsMenu", [](const TrayIcon&) { return g_variant_new_boolean(FALSE); }},
-        {"Menu", [](const TrayIcon&) { return g_variant_new_object_path("/NO_DBUSMENU"); }},
+        {"ToolTip",
+         [](const Shown& shown) {
+             return g_variant_new("(s@a(iiay)ss)", "", Pixmaps(nullptr), shown.tip.c_str(), "");
+         }},
+        {"ItemIsMenu", [](const Shown&) { return g_variant_new_boolean(FALSE); }},
+        {"Menu", [](const Shown&) { return g_variant_new_object_path("/NO_DBUSMENU"); }},
     }};
-    for (const Row& row : Properties) {
-        if (row.name == name) return row.value(*this);
+    Shown shown{};
+    {
+        const std::lock_guard<std::mutex> lock(itemLock_);
+        shown = {itemTip_, itemPixmaps_ != nullptr ? g_variant_ref(itemPixmaps_) : nullptr};
     }
-    return nullptr;
+    GVariant* value = nullptr;
+    for (const Row& row : Properties) {
+        if (row.name == name) value = row.value(shown);
+    }
+    if (shown.pixmaps != nullptr) g_variant_unref(shown.pixmaps);
+    return value;
 }
 
 // A watcher that appears (again) learns of the item anew; one that goes leaves the icon
@@ -265,7 +417,8 @@ void TrayIcon::OnWatcherAppeared(GDBusConnection*, const char*, const char* owne
     self->watcherPresent_ = true;
     self->watcherOwner_ = owner;
     if (sameWatcher) return;  // the one the item registered with at start-up
-    if (self->objectId_ != 0) {
+    self->ReadHostRegistered();
+    if (self->published_) {
         self->RegisterWithWatcher();
     } else {
         self->Publish();
@@ -275,8 +428,10 @@ void TrayIcon::OnWatcherAppeared(GDBusConnection*, const char*, const char* owne
 void TrayIcon::OnWatcherVanished(GDBusConnection*, const char*, gpointer user) {
     auto* self = static_cast<TrayIcon*>(user);
     self->watcherPresent_ = false;
+    self->hostRegistered_ = false;
     self->watcherOwner_.clear();
     self->Publish();
+    self->onHostChange_();
 }
 
 }  // namespace musicbox::gtk

@@ -14,12 +14,12 @@ GdkMonitor* PrimaryMonitor() {
 
 }  // namespace
 
-ScreenSize PrimaryScreenSize() {
+Rect PrimaryScreenRect() {
     GdkMonitor* monitor = PrimaryMonitor();
     if (monitor == nullptr) return {};
     GdkRectangle area;
     gdk_monitor_get_geometry(monitor, &area);
-    return {area.width, area.height};
+    return {area.x, area.y, area.width, area.height};
 }
 
 // The window manager publishes the area its docks and panels leave free.

@@ -6,7 +6,8 @@
 
 namespace musicbox::gtk {
 
-ScreenSize PrimaryScreenSize();
+// In desktop coordinates: with another monitor to its left or above, not at (0, 0).
+Rect PrimaryScreenRect();
 Rect PrimaryWorkArea();
 
 }  // namespace musicbox::gtk

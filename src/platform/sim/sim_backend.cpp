@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "frame/host.h"
-#include "frame/host_inspector.h"
+#include "frame/host_probe.h"
 
 namespace musicbox {
 namespace {
@@ -20,12 +20,14 @@ SimBackend::SimBackend() = default;
 
 Host& SimBackend::host() {
     assert(input_ != nullptr && "a host has attached itself");
-    return HostInspector::HostOf(*input_);
+    return HostProbe::HostOf(*input_);
 }
 
 // --- Setting the scene -------------------------------------------------------------------
 
-void SimBackend::SetScreen(int width, int height) { screen_ = {width, height}; }
+void SimBackend::SetScreen(int width, int height, int left, int top) {
+    screen_ = {left, top, width, height};
+}
 
 void SimBackend::SetTaskbar(std::optional<Rect> taskbar) { taskbar_ = taskbar; }
 
@@ -54,6 +56,11 @@ void SimBackend::SetPointer(int x, int y) {
 void SimBackend::SetOpenResults(bool defaultHandler, bool htmlHandler) {
     openSucceeds_ = defaultHandler;
     htmlHandlerSucceeds_ = htmlHandler;
+}
+
+void SimBackend::SetTrayHostPresent(bool present) {
+    trayHostPresent_ = present;
+    if (input_ != nullptr) input_->InputTrayHostChanged();
 }
 
 void SimBackend::At(long time, std::function<void()> action) {
@@ -120,17 +127,22 @@ void SimBackend::Record(std::string what) { effects_.push_back({now_, std::move(
 // --- Screen and window -------------------------------------------------------------------
 
 Rect SimBackend::WorkArea() {
-    const Rect screen{0, 0, screen_.width, screen_.height};
+    const Rect& screen = screen_;
     if (!taskbar_) return screen;
     const Rect& bar = *taskbar_;
+    const int right = screen.left + screen.width, bottom = screen.top + screen.height;
     if (bar.width >= bar.height) {  // along the top or the bottom
-        if (bar.top <= 0)
-            return {0, bar.top + bar.height, screen.width, screen.height - bar.top - bar.height};
-        return {0, 0, screen.width, bar.top};
+        if (bar.top <= screen.top) {
+            const int below = bar.top + bar.height;
+            return {screen.left, below, screen.width, bottom - below};
+        }
+        return {screen.left, screen.top, screen.width, bar.top - screen.top};
     }
-    if (bar.left <= 0)
-        return {bar.left + bar.width, 0, screen.width - bar.left - bar.width, screen.height};
-    return {0, 0, bar.left, screen.height};
+    if (bar.left <= screen.left) {
+        const int beside = bar.left + bar.width;
+        return {beside, screen.top, right - beside, screen.height};
+    }
+    return {screen.left, screen.top, bar.left - screen.left, screen.height};
 }
 
 void SimBackend::CreateWindow(const Rect& placement) {

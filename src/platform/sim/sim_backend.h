@@ -50,8 +50,9 @@ public:
     SimBackend();
 
     // --- Setting the scene ------------------------------------------------------------
-    void SetScreen(int width, int height);
-    // A taskbar along one edge of the primary screen, or none.
+    // The primary screen's size and its origin on the desktop.
+    void SetScreen(int width, int height, int left = 0, int top = 0);
+    // A taskbar along one edge of the primary screen (in desktop coordinates), or none.
     void SetTaskbar(std::optional<Rect> taskbar);
     void SetHttpReply(Bytes body, long durationMilliseconds = 0);
     // A real client instead of the canned reply; its real duration moves the clock.
@@ -62,10 +63,14 @@ public:
     void QueueUserDrag(std::vector<Rect> steps);
     void SetPointer(int x, int y);
     void SetOpenResults(bool defaultHandler, bool htmlHandler);
-    void SetTrayHostPresent(bool present) { trayHostPresent_ = present; }
+    // A panel that shows the tray icon comes or goes (reported to the host once it runs).
+    void SetTrayHostPresent(bool present);
 
     // Schedules a user action (or a check) at a virtual time, run by the message loop.
     void At(long time, std::function<void()> action);
+    // Scheduled actions that have not run: after the program has ended, each is a check
+    // that was never made.
+    std::size_t PendingActions() const { return actions_.size(); }
 
     // --- The user's actions; call them from At() while the loop runs -------------------
     void Press(ControlId control);        // left button down
@@ -95,7 +100,7 @@ public:
 
     // --- Backend ---------------------------------------------------------------------------
     void Attach(HostInput& input) override { input_ = &input; }
-    ScreenSize PrimaryScreen() override { return screen_; }
+    Rect PrimaryScreen() override { return screen_; }
     Rect WorkArea() override;
     void CreateWindow(const Rect& placement) override;
     void DestroyWindow() override;
@@ -151,7 +156,7 @@ private:
     HostInput* input_ = nullptr;
     long now_ = 0;
     std::vector<Effect> effects_;
-    ScreenSize screen_{1024, 768};
+    Rect screen_{0, 0, 1024, 768};
     std::optional<Rect> taskbar_;
     Bytes httpReply_;
     long httpDuration_ = 0;

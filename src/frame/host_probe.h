@@ -11,9 +11,9 @@ namespace musicbox {
 class Host;
 class HostInput;
 
-class HostInspector {
+class HostProbe {
 public:
-    explicit HostInspector(const Host& host) : host_(host) {}
+    explicit HostProbe(const Host& host) : host_(host) {}
 
     // The host behind the input a backend was attached to (only a Host attaches itself),
     // and the input face of a host, for tests that play the backend's part.

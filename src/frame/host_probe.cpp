@@ -1,0 +1,21 @@
+#include "frame/host_probe.h"
+
+#include "frame/host.h"
+
+namespace musicbox {
+
+Host& HostProbe::HostOf(HostInput& input) { return static_cast<Host&>(input); }
+
+HostInput& HostProbe::InputOf(Host& host) { return host; }
+
+bool HostProbe::WindowExists() const { return host_.windowExists_; }
+
+Rect HostProbe::Placement(ControlId control) const { return host_.state(control).rect; }
+
+bool HostProbe::Hovering(ControlId control) const { return host_.state(control).hovering; }
+
+Colour HostProbe::LinkTextColour(ControlId link) const { return host_.TextColour(link); }
+
+bool HostProbe::LinkVisited(ControlId link) const { return host_.state(link).visited; }
+
+}  // namespace musicbox

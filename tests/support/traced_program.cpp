@@ -1,0 +1,174 @@
+// The program on the real desktop backend with a trace on stdout, one line each, for the
+// real-window tests that must see what reaches the host and in which order:
+//   input <what> [...]               a native event the backend reports up
+//   event <control> <event> W H      an event raised to the program, with the window's
+//                                    size in the model at that moment
+//   step <name>                      a scenario's step has run
+// Usage: musicbox_traced_program [SCENARIO]
+//   (none)          the program itself, with its own bindings
+//   due-timer       OnCreated starts a 1 ms timer, lets it fall due, then queues the
+//                   window's destruction: which of the two the loop takes up first
+//   show-minimised  shown, minimised and hidden, then shown again
+#include <glib.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "app/program.h"
+#include "frame/host.h"
+#include "frame/texts.h"
+#include "platform/gtk/desktop_start.h"
+#include "platform/gtk/gtk_backend.h"
+
+namespace musicbox {
+namespace {
+
+void Line(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+// Every native event, written down, then handed on to the host.
+class TracingInput final : public HostInput {
+public:
+    void Attach(HostInput& host) { host_ = &host; }
+
+    void InputWindowGeometry(const Rect& r) override {
+        Line("input geometry " + std::to_string(r.left) + " " + std::to_string(r.top) + " " +
+             std::to_string(r.width) + " " + std::to_string(r.height));
+        host_->InputWindowGeometry(r);
+    }
+    void InputWindowState(bool minimized, bool maximized) override {
+        Line(std::string("input state") + (minimized ? " minimised" : "") +
+             (maximized ? " maximised" : ""));
+        host_->InputWindowState(minimized, maximized);
+    }
+    void InputPress(ControlId c) override { Forward("press", c, &HostInput::InputPress); }
+    void InputDoubleClick(ControlId c) override {
+        Forward("double-click", c, &HostInput::InputDoubleClick);
+    }
+    void InputClick(ControlId c) override { Forward("click", c, &HostInput::InputClick); }
+    void InputPointerInside(ControlId c, bool inside) override {
+        host_->InputPointerInside(c, inside);
+    }
+    void InputTimer(ControlId c) override { Forward("timer", c, &HostInput::InputTimer); }
+    void InputBeforeNavigate(ControlId c) override { host_->InputBeforeNavigate(c); }
+    void InputTrayAction(int code) override {
+        Line("input tray " + std::to_string(code));
+        host_->InputTrayAction(code);
+    }
+    void InputTrayHostChanged() override {
+        Line("input tray-host-changed");
+        host_->InputTrayHostChanged();
+    }
+    void InputMenuChosen(ControlId c) override { Forward("menu", c, &HostInput::InputMenuChosen); }
+    void InputCloseRequest() override {
+        Line("input close-request");
+        host_->InputCloseRequest();
+    }
+    void InputQueuedDestruction() override {
+        Line("input queued-destruction");
+        host_->InputQueuedDestruction();
+    }
+    Rect Placement(ControlId c) const override { return host_->Placement(c); }
+    bool Shown(ControlId c) const override { return host_->Shown(c); }
+    bool Hovering(ControlId c) const override { return host_->Hovering(c); }
+    Text DrawnText(ControlId c) const override { return host_->DrawnText(c); }
+    Colour TextColour(ControlId c) const override { return host_->TextColour(c); }
+    Text AccessibleName(ControlId c) const override { return host_->AccessibleName(c); }
+    std::string LinkAddress(ControlId c) const override { return host_->LinkAddress(c); }
+
+private:
+    void Forward(const char* what, ControlId c, void (HostInput::*input)(ControlId)) {
+        Line(std::string("input ") + what + " " + CodeName(c));
+        (host_->*input)(c);
+    }
+
+    HostInput* host_ = nullptr;
+};
+
+class TracedBackend final : public gtk::GtkBackend {
+public:
+    void Attach(HostInput& host) override {
+        host_ = &host;
+        tracing_.Attach(host);
+        GtkBackend::Attach(tracing_);
+    }
+    void TraceEvent(ControlId control, EventId event) override {
+        const Rect window = host_->Placement(ControlId::MainWindow);
+        Line(std::string("event ") + CodeName(control) + " " + EventName(event) + " " +
+             std::to_string(window.width) + " " + std::to_string(window.height));
+    }
+
+private:
+    HostInput* host_ = nullptr;
+    TracingInput tracing_;
+};
+
+using enum ControlId;
+using enum EventId;
+using enum PropertyId;
+
+// --- due-timer -------------------------------------------------------------------------
+
+void DueTimerThenDestroy(Host& host) {
+    host.SetProperty(RevealTimer, TimerPeriod, 1);
+    g_usleep(50 * 1000);  // the timer is due before the loop runs
+    host.DestroyControl(MainWindow);
+    Line("step destruction-queued");
+}
+
+constexpr Binding DueTimerBindings[] = {{MainWindow, OnCreated, DueTimerThenDestroy}};
+
+// --- show-minimised --------------------------------------------------------------------
+
+void StartShowMinimised(Host& host) {
+    host.SetProperty(MainWindow, Caption, ProductTitle);  // so that the tests find it
+    host.SetProperty(RevealTimer, TimerPeriod, 300);
+    host.SetProperty(SwitchTimer, TimerPeriod, 1500);
+}
+
+void ShowOnce(Host& host) {
+    host.SetProperty(RevealTimer, TimerPeriod, 0);
+    host.SetProperty(MainWindow, Visible, true);
+    Line("step shown");
+}
+
+// First minimised and hidden, as the minimise button leaves it; then shown again.
+void MinimiseThenShow(Host& host) {
+    if (host.GetBoolean(MainWindow, Visible)) {
+        host.SetProperty(MainWindow, WindowState, WindowMinimized);
+        host.SetProperty(MainWindow, Visible, false);
+        Line("step minimised-and-hidden");
+        return;
+    }
+    host.SetProperty(SwitchTimer, TimerPeriod, 0);
+    host.SetProperty(MainWindow, Visible, true);
+    Line("step shown-again");
+}
+
+constexpr Binding ShowMinimisedBindings[] = {{MainWindow, OnCreated, StartShowMinimised},
+                                             {RevealTimer, OnTimer, ShowOnce},
+                                             {SwitchTimer, OnTimer, MinimiseThenShow}};
+
+std::span<const Binding> ScenarioBindings(std::string_view scenario) {
+    if (scenario == "due-timer") return DueTimerBindings;
+    if (scenario == "show-minimised") return ShowMinimisedBindings;
+    return FormBindings();
+}
+
+}  // namespace
+}  // namespace musicbox
+
+int main(int argc, char** argv) {
+    const std::string_view scenario = argc > 1 ? argv[1] : "";
+    return musicbox::gtk::StartOnDesktop([&](const std::string& vendorHost) {
+        musicbox::TracedBackend backend;
+        musicbox::Host host(backend, vendorHost, musicbox::ScenarioBindings(scenario));
+        const int code = musicbox::ProgramMain(host);
+        host.Shutdown();
+        musicbox::Line("exit " + std::to_string(code));
+        return code;
+    });
+}
