@@ -283,7 +283,7 @@ def check_sanitizer_logs(pid):
 
 
 class Program:
-    def __init__(self, desktop, site, env=None, without=(), command=None, stdout=subprocess.DEVNULL):
+    def __init__(self, desktop, site, env=None, command=None, stdout=subprocess.DEVNULL, without=()):
         """`env` adds to the desktop's environment; `without` names variables to leave out;
         `command` runs another build of the program (such as the traced one)."""
         self.desktop = desktop

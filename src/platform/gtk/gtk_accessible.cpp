@@ -431,6 +431,9 @@ bool GtkBackend::PressReaches(ControlId id) {
     if (widget == nullptr || !input_->Shown(id) || !input_->Shown(ControlId::MainWindow)) {
         return false;
     }
+    // The window takes no input while the close question is up, and a popup menu holds
+    // the pointer while it is open: a press could not reach the control then.
+    if (!gtk_widget_is_sensitive(widget)) return false;
     GtkWidget* grab = gtk_grab_get_current();
     return grab == nullptr || widget == grab || gtk_widget_is_ancestor(widget, grab);
 }
