@@ -50,8 +50,12 @@ struct EngineSetting {
 
 // The engine's settings that matter to the program, one row each.
 constexpr std::array<EngineSetting, 3> EngineSettings = {{
-    // Drawn by the processor: no GPU on many of the desktops it runs on, and none needed.
-    {"hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER},
+    // Composited from the start, though drawing by the processor keeps the main page about
+    // 70 MiB smaller (PSS, as bench/startup_report.py measures it): the engine shows a film on
+    // the whole screen only when compositing, and a pane switched to it at that moment got the
+    // film's picture only with the next frame decoded, so a paused or stalled film stayed
+    // black. Without a GPU the engine composites by the processor (Mesa's software GL).
+    {"hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS},
     {"default-font-size", TextSizes[BrowserFontSize]},
     // The engine's own default, stated because the program relies on it: a page opens a
     // window only in answer to the user's click, so a page that opens fifty on load opens none.
@@ -384,17 +388,12 @@ gboolean GtkBackend::OnPaneFullscreen(WebKitWebView* view, gpointer user) {
     gtk_layout_move(GTK_LAYOUT(self->layout_), GTK_WIDGET(view), 0, 0);
     gtk_widget_set_size_request(GTK_WIDGET(view), screen.width, screen.height);
     self->ShowFrameOverFullscreen(d->id, false);
-    // Drawn by the processor, the engine shows an element on the whole screen as black: it
-    // composites it for as long as it is there.
-    g_object_set(webkit_web_view_get_settings(view), "hardware-acceleration-policy",
-                 WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS, nullptr);
     return FALSE;  // the engine's own: the window goes fullscreen
 }
 
-gboolean GtkBackend::OnPaneLeaveFullscreen(WebKitWebView* view, gpointer user) {
+gboolean GtkBackend::OnPaneLeaveFullscreen(WebKitWebView*, gpointer user) {
     auto* d = static_cast<CallbackData*>(user);
     GtkBackend* self = d->backend;
-    ApplyEngineSettings(webkit_web_view_get_settings(view));
     self->fullscreenPane_.reset();
     self->ShowFrameOverFullscreen(d->id, true);
     self->PlaceControl(d->id, self->input_->Placement(d->id));
