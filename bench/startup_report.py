@@ -5,8 +5,8 @@ under Xvfb with openbox against the demo site. Prints a table of medians.
 
 What is seen on screen is read by a pixel watch: one point inside the pane, read from the X
 server every 2 ms. The probe's window stands where the program's does, so the same point
-shows either's page. Memory is read for the program as it runs (compositing, which a film on
-the whole screen needs), then compared twice: with every program drawing by the processor
+shows either's page. Memory is read for the program as it runs (its main pane composites,
+which a film on the whole screen needs), then compared twice: with every program drawing by the processor
 (compositing forced off, the program too) and with every program at the engine's default.
 
 Usage: bench/startup_report.py [BUILD_DIRECTORY] [ROUNDS]
@@ -259,7 +259,7 @@ def main():
     line("  of which black", m["black_before_welcome"], "ms")
     line("program: at the switch, time with neither page on screen (target 0)", m["switch_gap"], "ms")
     print("memory (PSS) after the switch / showing the main page:")
-    line("  program as it runs (compositing)", m["pss_main"], "MiB")
+    line("  program as it runs (main pane compositing)", m["pss_main"], "MiB")
     print("memory (PSS), compositing off everywhere:")
     line("  program", m["pss_main_off"], "MiB")
     line("  bare probe", m["probe_pss"], "MiB")
