@@ -6,8 +6,9 @@ under Xvfb with openbox against the demo site. Prints a table of medians.
 What is seen on screen is read by a pixel watch: one point inside the pane, read from the X
 server every 2 ms. The probe's window stands where the program's does, so the same point
 shows either's page. Memory is read for the program as it runs (its main pane composites,
-which a film on the whole screen needs), then compared twice: with every program drawing by the processor
-(compositing forced off, the program too) and with every program at the engine's default.
+which a film on the whole screen needs), then compared twice: with every program drawing by
+the processor (compositing forced off, the program too) and with every program at the
+engine's default.
 
 Usage: bench/startup_report.py [BUILD_DIRECTORY] [ROUNDS]
 """
