@@ -5,8 +5,10 @@ under Xvfb with openbox against the demo site. Prints a table of medians.
 
 What is seen on screen is read by a pixel watch: one point inside the pane, read from the X
 server every 2 ms. The probe's window stands where the program's does, so the same point
-shows either's page. Memory is compared twice, with every program drawing by the processor
-(compositing off, as the program does) and with every program at the engine's default.
+shows either's page. Memory is read for the program as it runs (its main pane composites,
+which a film on the whole screen needs), then compared twice: with every program drawing by
+the processor (compositing forced off, the program too) and with every program at the
+engine's default.
 
 Usage: bench/startup_report.py [BUILD_DIRECTORY] [ROUNDS]
 """
@@ -225,10 +227,11 @@ def main():
     welcome, main_page = base + "/music/yyh/Welcome/index.htm", base + "/music/yyh/V4.1/index.htm"
     keys = ("armed", "shown", "start_welcome_pixels", "shown_welcome_pixels", "white_before_welcome",
             "black_before_welcome", "switch_gap", "probe_loading", "probe_welcome_pixels",
-            "pss_main", "pss_main_engine", "probe_pss", "probe_pss_engine", "surf_pss", "surf_pss_engine")
+            "pss_main", "pss_main_off", "pss_main_engine", "probe_pss", "probe_pss_engine", "surf_pss", "surf_pss_engine")
     rows = {key: [] for key in keys}
     for _ in range(ROUNDS):
         run_program(desktop, site, rows, "", {})
+        run_program(desktop, site, rows, "_off", NO_COMPOSITING)
         run_program(desktop, site, rows, "_engine", {"MUSICBOX_BENCH_ENGINE_RENDERING": "1"})
         run_probe(desktop, welcome, rows, "probe_welcome_pixels", {}, compositing=False)
         rows["probe_pss"].append(run_probe(desktop, main_page, rows, "", {}, compositing=False))
@@ -256,11 +259,13 @@ def main():
     line("  of which white", m["white_before_welcome"], "ms")
     line("  of which black", m["black_before_welcome"], "ms")
     line("program: at the switch, time with neither page on screen (target 0)", m["switch_gap"], "ms")
-    print("memory (PSS) after the switch / showing the main page, compositing off everywhere:")
-    line("  program", m["pss_main"], "MiB")
+    print("memory (PSS) after the switch / showing the main page:")
+    line("  program as it runs (main pane compositing)", m["pss_main"], "MiB")
+    print("memory (PSS), compositing off everywhere:")
+    line("  program", m["pss_main_off"], "MiB")
     line("  bare probe", m["probe_pss"], "MiB")
     line("  surf", m["surf_pss"], "MiB")
-    ratio("  program / probe (target <= 1.05)", m["pss_main"] / m["probe_pss"])
+    ratio("  program / probe (target <= 1.05)", m["pss_main_off"] / m["probe_pss"])
     print("memory (PSS), every program at the engine's default rendering:")
     line("  program", m["pss_main_engine"], "MiB")
     line("  bare probe", m["probe_pss_engine"], "MiB")

@@ -460,6 +460,10 @@ class WebPaneTest(unittest.TestCase):
                 found.append(float(m.group(2)))
         return found
 
+    def film_paused(self):
+        reports = [r for r in self.site.reports() if r.startswith("film=")]
+        return bool(reports) and reports[-1].endswith("paused=true")
+
     def test_films_play_and_fill_the_screen_until_escape(self):
         subprocess.run([os.path.join(SOURCE, "demo-site/make_films.py")], check=True)
         program, window = self.start("film.htm")
@@ -467,24 +471,35 @@ class WebPaneTest(unittest.TestCase):
                         f"mp4: {self.film_positions('mp4')[-5:]}")
         before = window.geometry()
         frame = self.desktop.screenshot("web_pane_film")
-        self.press(window, 0)  # the film's own fullscreen, after a click
-        self.assertTrue(wait_for(lambda: window.geometry() == (0, 0, 1024, 768)), window.geometry())
-        time.sleep(1.0)
-        self.assertTrue(wait_for(lambda: sum(self.desktop.colour(
-            self.desktop.screenshot("web_pane_film_fullscreen"), 500, 250, 20, 20)) > 150, timeout=5),
-            "the film shows on the whole screen")
-        shot = self.desktop.screenshot("web_pane_film_fullscreen")
-        # The film covers the screen: the frame's buttons are gone from the top right corner.
-        self.assertNotEqual(self.desktop.colour(shot, 1024 - 49, 4, 23, 23),
-                            self.desktop.colour(frame, before[0] + before[2] - 49, before[1] + 4, 23, 23))
-        self.desktop.run("xdotool", "key", "Escape")
-        self.assertTrue(wait_for(lambda: window.geometry() == before), window.geometry())
-        time.sleep(1.0)
-        back = self.desktop.screenshot("web_pane_film_back")
-        x, y = before[:2]
-        for left in (612, 635, 658):  # the caption buttons are where they were
-            self.assertEqual(self.desktop.colour(back, x + left, y + 4, 23, 23),
-                             self.desktop.colour(frame, x + left, y + 4, 23, 23), left)
+        # Playing, then paused: a paused film decodes no further frame, so its picture on the
+        # whole screen is the one it already had. The middle of the screen is then the test
+        # picture's green bar.
+        def film_green(colour):
+            r, g, b = colour
+            return g > 200 and r < 60 and b < 60
+        for state, pause_row in (("playing", None), ("paused", 1)):
+            if pause_row is not None:
+                self.press(window, pause_row)
+                self.assertTrue(wait_for(self.film_paused, timeout=5), f"{state}: the film pauses")
+            self.press(window, 0)  # the film's own fullscreen, after a click
+            self.assertTrue(wait_for(lambda: window.geometry() == (0, 0, 1024, 768)),
+                            f"{state}: {window.geometry()}")
+            self.assertTrue(wait_for(lambda: film_green(self.desktop.colour(
+                self.desktop.screenshot(f"web_pane_film_fullscreen_{state}"), 500, 250, 20, 20)), timeout=5),
+                f"{state}: the film shows on the whole screen")
+            shot = self.desktop.screenshot(f"web_pane_film_fullscreen_{state}")
+            # The film covers the screen: the frame's buttons are gone from the top right corner.
+            self.assertNotEqual(self.desktop.colour(shot, 1024 - 49, 4, 23, 23),
+                                self.desktop.colour(frame, before[0] + before[2] - 49, before[1] + 4, 23, 23),
+                                state)
+            self.desktop.run("xdotool", "key", "Escape")
+            self.assertTrue(wait_for(lambda: window.geometry() == before), f"{state}: {window.geometry()}")
+            time.sleep(1.0)
+            back = self.desktop.screenshot(f"web_pane_film_back_{state}")
+            x, y = before[:2]
+            for left in (612, 635, 658):  # the caption buttons are where they were
+                self.assertEqual(self.desktop.colour(back, x + left, y + 4, 23, 23),
+                                 self.desktop.colour(frame, x + left, y + 4, 23, 23), f"{state}: {left}")
         program.stop()
 
         program, window = self.start("film-webm.htm")

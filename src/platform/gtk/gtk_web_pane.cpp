@@ -50,13 +50,23 @@ struct EngineSetting {
 
 // The engine's settings that matter to the program, one row each.
 constexpr std::array<EngineSetting, 3> EngineSettings = {{
-    // Drawn by the processor: no GPU on many of the desktops it runs on, and none needed.
+    // Drawn by the processor: no GPU on many of the desktops it runs on, and none needed
+    // except for films (below).
     {"hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER},
     {"default-font-size", TextSizes[BrowserFontSize]},
     // The engine's own default, stated because the program relies on it: a page opens a
     // window only in answer to the user's click, so a page that opens fifty on load opens none.
     {"javascript-can-open-windows-automatically", FALSE},
 }};
+
+// The panes that composite from the start. The engine shows a film on the whole screen
+// only when compositing, and a pane switched to it at that moment got the film's picture
+// only with the next frame decoded, so a paused or stalled film stayed black. The main pane
+// shows the portal's films and composites, about 70 MiB more than drawing by the processor
+// (PSS, as bench/startup_report.py measures it); without a GPU the engine composites by the
+// processor too (Mesa's software GL). The welcome page, a splash of a few seconds, shows no
+// film and keeps the quicker first paint of drawing by the processor.
+constexpr std::array<ControlId, 1> CompositingPanes = {ControlId::MainBrowser};
 
 // The program's folder under the XDG data and cache folders.
 constexpr char ProgramFolder[] = "marovi-musicbox";
@@ -107,12 +117,15 @@ constexpr char StoppedPage[] =
     "line-height:40px;background:#3a6ea5;color:#fff;text-decoration:none\">%s</a>"
     "</body></html>";
 
-void ApplyEngineSettings(WebKitSettings* settings) {
+void ApplyEngineSettings(WebKitSettings* settings, ControlId pane) {
     for (const EngineSetting& setting : EngineSettings) {
         assert(g_object_class_find_property(G_OBJECT_GET_CLASS(settings), setting.property) &&
                "a setting the engine knows");
         g_object_set(settings, setting.property, setting.value, nullptr);
     }
+    if (std::ranges::find(CompositingPanes, pane) != CompositingPanes.end())
+        webkit_settings_set_hardware_acceleration_policy(
+            settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
 }
 
 // A pane's background before its page has loaded, and after.
@@ -225,7 +238,7 @@ GtkWidget* GtkBackend::CreateWebPane(ControlId id, const std::string& address) {
     WebKitWebView* view = WEBKIT_WEB_VIEW(g_object_new(
         WEBKIT_TYPE_WEB_VIEW, "web-context", WebContext(), "website-policies", policies, nullptr));
     g_object_unref(policies);
-    ApplyEngineSettings(webkit_web_view_get_settings(view));
+    ApplyEngineSettings(webkit_web_view_get_settings(view), id);
 
     gpointer data = CallbackFor(id);
     g_signal_connect(view, "decide-policy", G_CALLBACK(OnPanePolicy), data);
@@ -384,17 +397,12 @@ gboolean GtkBackend::OnPaneFullscreen(WebKitWebView* view, gpointer user) {
     gtk_layout_move(GTK_LAYOUT(self->layout_), GTK_WIDGET(view), 0, 0);
     gtk_widget_set_size_request(GTK_WIDGET(view), screen.width, screen.height);
     self->ShowFrameOverFullscreen(d->id, false);
-    // Drawn by the processor, the engine shows an element on the whole screen as black: it
-    // composites it for as long as it is there.
-    g_object_set(webkit_web_view_get_settings(view), "hardware-acceleration-policy",
-                 WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS, nullptr);
     return FALSE;  // the engine's own: the window goes fullscreen
 }
 
-gboolean GtkBackend::OnPaneLeaveFullscreen(WebKitWebView* view, gpointer user) {
+gboolean GtkBackend::OnPaneLeaveFullscreen(WebKitWebView*, gpointer user) {
     auto* d = static_cast<CallbackData*>(user);
     GtkBackend* self = d->backend;
-    ApplyEngineSettings(webkit_web_view_get_settings(view));
     self->fullscreenPane_.reset();
     self->ShowFrameOverFullscreen(d->id, true);
     self->PlaceControl(d->id, self->input_->Placement(d->id));
