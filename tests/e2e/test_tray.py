@@ -361,13 +361,18 @@ class XEmbedTrayTest(unittest.TestCase):
                         "trayer is up")
         time.sleep(0.3)
 
-    def test_the_icon_acts_on_the_release(self):
+    def start_with_icon_in_trayer(self):
+        """trayer, then the traced program with its window shown and its icon in the tray."""
         self.start_trayer()
         program = TracedProgram(self.desktop, self.site)
         self.addCleanup(program.stop)
         window = program.shown_window()
         icon = wait_for(lambda: program.tray_icon(window), timeout=20)
         self.assertIsNotNone(icon, "the icon sits in the tray")
+        return program, window, icon
+
+    def test_the_icon_acts_on_the_release(self):
+        program, window, icon = self.start_with_icon_in_trayer()
         run = self.desktop.run
         codes = lambda: [int(line.split()[-1]) for line in program.lines_starting("input tray ")]
         run("xdotool", "mousemove", str(icon[0]), str(icon[1]), "mousedown", "1")
@@ -389,12 +394,7 @@ class XEmbedTrayTest(unittest.TestCase):
         run("xdotool", "key", "Escape")
 
     def test_the_tray_works_while_the_close_question_is_open(self):
-        self.start_trayer()
-        program = TracedProgram(self.desktop, self.site)
-        self.addCleanup(program.stop)
-        window = program.shown_window()
-        icon = wait_for(lambda: program.tray_icon(window), timeout=20)
-        self.assertIsNotNone(icon, "the icon sits in the tray")
+        program, window, icon = self.start_with_icon_in_trayer()
         window.click(658 + 11, 4 + 11)
         dialog = program.find(DIALOG_TITLE)
         self.assertIsNotNone(dialog, "the question shows")

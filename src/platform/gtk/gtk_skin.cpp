@@ -86,8 +86,8 @@ GdkPixbuf* Skin::Draw(const FormControl& row, const DrawnState& state, GtkWidget
         /* Window */ nullptr,
         /* PictureButton */ &Skin::DrawButton,
         /* TransparentLabel */ nullptr,
-        /* Label */ &Skin::DrawLabel,
-        /* HyperlinkBox */ &Skin::DrawLink,
+        /* Label */ &Skin::DrawTextBox,
+        /* HyperlinkBox */ &Skin::DrawTextBox,
         /* PictureBox */ &Skin::DrawPictureBox,
         /* Timer */ nullptr,
         /* WebBrowserPane */ nullptr,
@@ -121,19 +121,14 @@ GdkPixbuf* Skin::DrawPictureBox(const FormControl&, const DrawnState&, GtkWidget
     return blackStrip_;
 }
 
-GdkPixbuf* Skin::DrawLabel(const FormControl& row, const DrawnState& state, GtkWidget* widget,
-                           cairo_t* cr) {
+// Its background colour, then its text on one line: a label's left-aligned, a hyperlink
+// box's centred.
+GdkPixbuf* Skin::DrawTextBox(const FormControl& row, const DrawnState& state, GtkWidget* widget,
+                             cairo_t* cr) {
     SetSourceColour(cr, row.backgroundColour);
     cairo_paint(cr);
-    DrawCaption(widget, cr, state.textUtf8, state.textColour, false);
-    return nullptr;
-}
-
-GdkPixbuf* Skin::DrawLink(const FormControl& row, const DrawnState& state, GtkWidget* widget,
-                          cairo_t* cr) {
-    SetSourceColour(cr, row.backgroundColour);
-    cairo_paint(cr);
-    DrawCaption(widget, cr, state.textUtf8, state.textColour, true);
+    DrawCaption(widget, cr, state.textUtf8, state.textColour,
+                row.kind == ControlKind::HyperlinkBox);
     return nullptr;
 }
 

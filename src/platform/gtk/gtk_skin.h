@@ -46,8 +46,7 @@ private:
 
     GdkPixbuf* DrawButton(const FormControl&, const DrawnState&, GtkWidget*, cairo_t*);
     GdkPixbuf* DrawPictureBox(const FormControl&, const DrawnState&, GtkWidget*, cairo_t*);
-    GdkPixbuf* DrawLabel(const FormControl&, const DrawnState&, GtkWidget*, cairo_t*);
-    GdkPixbuf* DrawLink(const FormControl&, const DrawnState&, GtkWidget*, cairo_t*);
+    GdkPixbuf* DrawTextBox(const FormControl&, const DrawnState&, GtkWidget*, cairo_t*);
     void DrawCaption(GtkWidget* widget, cairo_t* cr, const std::string& utf8, Colour colour,
                      bool centred) const;
 
