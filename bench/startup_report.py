@@ -190,6 +190,7 @@ def run_program(desktop, site, rows, suffix, env):
     if suffix:
         return
     welcome = watch.first(is_welcome)
+    rows["welcome_loading"].append((marks.seen["welcome-loading"] - spawned) * 1000)
     rows["armed"].append((marks.seen["timers-armed"] - spawned) * 1000)
     rows["shown"].append((shown - spawned) * 1000)
     rows["start_welcome_pixels"].append((welcome - spawned) * 1000)
@@ -225,7 +226,7 @@ def main():
     site = Site(desktop)
     base = f"http://127.0.0.1:{site.port}"
     welcome, main_page = base + "/music/yyh/Welcome/index.htm", base + "/music/yyh/V4.1/index.htm"
-    keys = ("armed", "shown", "start_welcome_pixels", "shown_welcome_pixels", "white_before_welcome",
+    keys = ("welcome_loading", "armed", "shown", "start_welcome_pixels", "shown_welcome_pixels", "white_before_welcome",
             "black_before_welcome", "switch_gap", "probe_loading", "probe_welcome_pixels",
             "pss_main", "pss_main_off", "pss_main_engine", "probe_pss", "probe_pss_engine", "surf_pss", "surf_pss_engine")
     rows = {key: [] for key in keys}
@@ -249,9 +250,12 @@ def main():
     print(f"{'measure':64} {'value':>10}")
     line = lambda label, value, unit: print(f"{label:64} {value:>7.0f} {unit}")
     ratio = lambda label, value: print(f"{label:64} {value:>10.2f}")
-    line("program: process start -> timers armed", m["armed"], "ms")
+    line("program: process start -> welcome pane loading", m["welcome_loading"], "ms")
     line("bare probe: process start -> view loading", m["probe_loading"], "ms")
-    line("program: process start -> window shown", m["shown"], "ms")
+    ratio("  ratio", m["welcome_loading"] / m["probe_loading"])
+    line("program: process start -> timers armed", m["armed"], "ms")
+    line("program: process start -> window shown (the splash shows 300 ms after arming)",
+         m["shown"], "ms")
     line("program: process start -> welcome page's pixels on screen", m["start_welcome_pixels"], "ms")
     line("bare probe: process start -> welcome page's pixels on screen", m["probe_welcome_pixels"], "ms")
     ratio("  ratio (target <= 1.05)", m["start_welcome_pixels"] / m["probe_welcome_pixels"])

@@ -1,5 +1,6 @@
 // The program exactly as marovi-musicbox runs it, with the moments that the start-up
 // benchmark needs printed on stdout as CLOCK_MONOTONIC seconds:
+//   welcome-loading the welcome pane has started loading its page (its web process starts)
 //   timers-armed   SetUpMainWindow has armed the splash timers
 //   window-shown   the window is mapped on the screen
 //   welcome-paint  the welcome pane's first paint of its page while shown
@@ -56,6 +57,7 @@ public:
                          g_value_get_enum(g_param_spec_get_default_value(policy)), nullptr);
         }
         if (row.id != musicbox::ControlId::WelcomeBrowser) return;
+        Mark("welcome-loading");
         g_signal_connect(view, "load-changed",
                          G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
                              if (event == WEBKIT_LOAD_COMMITTED) committed = true;

@@ -104,9 +104,10 @@ class WebPaneTest(unittest.TestCase):
             (1, base + TEST + "opened.htm?via=open"),
             (2, None),  # a file: target
             (3, None),  # window.open of a file: address
-            (4, base + TEST + "redirect-to-file"),  # the page itself never follows it
+            (4, None),  # a web address that its server sends on to a file: address
             (5, "mailto:music@example.com"),
             (6, None),  # window.open of a data: address
+            (8, base + TEST + "opened.htm?via=redirect"),  # sent on to a page: the page
         ]
         for n, handed in cases:
             before = len(self.world.opened())
@@ -119,11 +120,13 @@ class WebPaneTest(unittest.TestCase):
                 time.sleep(1.0)
                 self.assertEqual(self.world.opened()[before:], [], f"row {n}")
         self.assertFalse([a for a in self.world.opened() if not a.startswith(("http:", "mailto:"))])
-        # The new windows' pages were never fetched here, and the pane kept its page.
-        self.assertEqual(self.site.requests(TEST + "opened.htm?via=blank"), 0)
-        self.assertEqual(self.site.requests(TEST + "redirect-to-file"), 0)
+        # Each web address was asked for once, to follow its redirects; the redirect to a
+        # file was asked for and went no further. The pane kept its page.
+        for path in ["opened.htm?via=blank", "redirect-to-file", "redirect-to-page"]:
+            self.assertEqual(self.site.requests(TEST + path), 1, path)
         self.assertEqual(self.site.requests(MAIN), 1)
-        self.assertEqual(program.web_processes(), 1)
+        self.assertTrue(wait_for(lambda: program.web_processes() == 1),
+                        "the web processes that followed the addresses have ended")
 
         # A link without a target of its own navigates in the pane.
         self.press(window, 7)

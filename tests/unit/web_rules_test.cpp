@@ -9,19 +9,21 @@ namespace {
 
 TEST(WebRulesTest, OnlyWebAndMailAddressesLeaveAsNewWindows) {
     // handed to the desktop
-    for (const char* address :
-         {"http://127.0.0.1:8642/music/yyh/down/index.htm", "https://example.com/",
-          "HTTP://Example.COM/a", "mailto:music@example.com", "http://example.com/a?b=c#d"}) {
-        EXPECT_TRUE(IsNewWindowAddress(address)) << address;
+    for (const char* address : {"http://127.0.0.1:8642/music/yyh/down/index.htm",
+                                "https://example.com/", "HTTP://Example.COM/a",
+                                "http://example.com/a?b=c#d"}) {
+        EXPECT_EQ(KindOfNewWindowAddress(address), NewWindowAddress::Web) << address;
     }
+    for (const char* address : {"mailto:music@example.com", "MAILTO:music@example.com"})
+        EXPECT_EQ(KindOfNewWindowAddress(address), NewWindowAddress::Mail) << address;
     // refused: local files, inline content, scripts, other programs' schemes, nonsense
     for (const char* address :
          {"file:///etc/passwd", "FILE:///etc/passwd", "data:text/html,hi", "javascript:alert(1)",
           "about:blank", "ftp://example.com/", "steam://run/1", "x-custom:thing", "http:///path",
           "http://", "/music/yyh/down/index.htm", "", "not a uri", "http://exa mple.com/"}) {
-        EXPECT_FALSE(IsNewWindowAddress(address)) << address;
+        EXPECT_EQ(KindOfNewWindowAddress(address), NewWindowAddress::Refused) << address;
     }
-    EXPECT_FALSE(IsNewWindowAddress(nullptr));
+    EXPECT_EQ(KindOfNewWindowAddress(nullptr), NewWindowAddress::Refused);
 }
 
 TEST(WebRulesTest, ADownloadsNameIsAPlainFileName) {

@@ -166,7 +166,19 @@ private:
     WebKitWebContext* WebContext();
     void ReleaseWebContext();
     static void EndWebProcess(GtkWidget* pane);
-    bool OpenNewWindowAddress(const char* address);
+    // A new window's web address on its way to the desktop: followed through its server's
+    // redirects in a view of its own, never shown, in the panes' session, and handed over
+    // as the address that the server finally answers for. Its signals are connected with
+    // the NewWindow as their data.
+    struct NewWindow {
+        GtkBackend* backend = nullptr;
+        WebKitWebView* view = nullptr;
+        guint timeout = 0;
+    };
+    void OpenNewWindow(const char* address);
+    static gboolean OnNewWindowPolicy(WebKitWebView*, WebKitPolicyDecision*,
+                                      WebKitPolicyDecisionType, gpointer);
+    void EndNewWindow(NewWindow* window, const char* handed);
     static gboolean OnPanePolicy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
                                  gpointer);
     static GtkWidget* OnPaneCreate(WebKitWebView*, WebKitNavigationAction*, gpointer);
@@ -246,9 +258,10 @@ private:
     std::array<std::vector<gint64>, ControlCount> webProcessCrashes_{};
     std::vector<std::unique_ptr<Download>> downloads_;
     std::vector<std::unique_ptr<PageQuestion>> questions_;
-    // A destroyed pane whose picture stays a moment under the pane shown in its place.
+    std::vector<std::unique_ptr<NewWindow>> newWindows_;
     // The pane whose page shows an element on the whole screen, if any.
     std::optional<ControlId> fullscreenPane_;
+    // A destroyed pane whose picture stays a moment under the pane shown in its place.
     GtkWidget* retiringPane_ = nullptr;
     guint retiringSource_ = 0;
     guint destructionSource_ = 0;

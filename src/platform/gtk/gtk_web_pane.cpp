@@ -3,7 +3,8 @@
 //
 // What a page asks of its host, and where it goes:
 //   [x] a new window (a link's own target, window.open after a click, the engine's "open in
-//       new window"): the desktop's handler for http, https and mailto; nothing else
+//       new window"): the desktop's handler for http, https and mailto; nothing else, not
+//       even through a redirect of the server's
 //   [x] pop-ups without a click: blocked by the engine, as its default is
 //   [x] cookies (SQLite), local storage and cache: kept between runs in the program's own
 //       XDG data and cache folders, one session for both panes
@@ -103,6 +104,9 @@ constexpr gint64 ReloadPeriod = 60 * G_USEC_PER_SEC;
 
 // The program's page for a pane whose page stopped, in GBK as all of its texts. Row 1 of the
 // page is the link that loads the page again.
+// How long a new window's server may take to answer before the window is given up.
+constexpr guint NewWindowSeconds = 30;
+
 constexpr char StoppedPageTitle[] = "\xD2\xB3\xC3\xE6\xCD\xA3\xD6\xB9\xC1\xCB";  // 页面停止了
 constexpr char StoppedPageText[] =
     "\xB4\xCB\xD2\xB3\xC3\xE6\xD2\xD1\xB6\xE0\xB4\xCE\xCD\xA3\xD6\xB9\xD4\xCB\xD0\xD0"
@@ -272,7 +276,7 @@ gboolean GtkBackend::OnPanePolicy(WebKitWebView*, WebKitPolicyDecision* decision
         // A link with a target of its own: the page stays, the address goes to the desktop.
         WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
             WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-        d->backend->OpenNewWindowAddress(
+        d->backend->OpenNewWindow(
             webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
         webkit_policy_decision_ignore(decision);
         return TRUE;
@@ -294,7 +298,7 @@ gboolean GtkBackend::OnPanePolicy(WebKitWebView*, WebKitPolicyDecision* decision
 // address goes to the desktop instead.
 GtkWidget* GtkBackend::OnPaneCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer user) {
     auto* d = static_cast<CallbackData*>(user);
-    d->backend->OpenNewWindowAddress(
+    d->backend->OpenNewWindow(
         webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
     return nullptr;
 }
@@ -492,6 +496,7 @@ WebKitWebContext* GtkBackend::WebContext() {
 
 void GtkBackend::ReleaseWebContext() {
     while (!questions_.empty()) EndQuestion(questions_.back().get(), false);
+    while (!newWindows_.empty()) EndNewWindow(newWindows_.back().get(), nullptr);
     // Downloads still running end with the program, their partial files removed.
     while (!downloads_.empty()) {
         Download* d = downloads_.back().get();
@@ -777,8 +782,95 @@ void GtkBackend::Tell(GtkMessageType type, const std::string& text, const std::s
     gtk_widget_show(dialog);
 }
 
-bool GtkBackend::OpenNewWindowAddress(const char* address) {
-    return IsNewWindowAddress(address) && OpenUri(address);
+// --- New windows ---------------------------------------------------------------------------
+
+// A mail address goes to the mail program at once. A web address is asked for first: its
+// server may send it on, and a redirect to a local file or to a program's scheme must reach
+// the desktop no more than the address itself would. The server sees the address twice,
+// once from here and once from the browser.
+void GtkBackend::OpenNewWindow(const char* address) {
+    switch (KindOfNewWindowAddress(address)) {
+        case NewWindowAddress::Refused:
+            return;
+        case NewWindowAddress::Mail:
+            OpenUri(address);
+            return;
+        case NewWindowAddress::Web:
+            break;
+    }
+    auto window = std::make_unique<NewWindow>();
+    window->backend = this;
+    window->view = WEBKIT_WEB_VIEW(
+        g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", WebContext(), nullptr)));
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(window->view),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    g_signal_connect(window->view, "decide-policy", G_CALLBACK(OnNewWindowPolicy), window.get());
+    g_signal_connect(window->view, "load-failed",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar*, GError*,
+                                    gpointer user) -> gboolean {
+                         auto* window = static_cast<NewWindow*>(user);
+                         window->backend->EndNewWindow(window, nullptr);
+                         return TRUE;
+                     }),
+                     window.get());
+    g_signal_connect(window->view, "web-process-terminated",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason,
+                                    gpointer user) {
+                         auto* window = static_cast<NewWindow*>(user);
+                         window->backend->EndNewWindow(window, nullptr);
+                     }),
+                     window.get());
+    // A server that does not answer within this time gets no window.
+    window->timeout = g_timeout_add_seconds(
+        NewWindowSeconds,
+        +[](gpointer user) -> gboolean {
+            auto* window = static_cast<NewWindow*>(user);
+            window->timeout = 0;
+            window->backend->EndNewWindow(window, nullptr);
+            return G_SOURCE_REMOVE;
+        },
+        window.get());
+    webkit_web_view_load_uri(window->view, address);
+    newWindows_.push_back(std::move(window));
+}
+
+// Every step of the way, the first request and each redirect, must be a web address; the
+// first answer that is not a redirect ends the way, unread, and its address is handed over.
+gboolean GtkBackend::OnNewWindowPolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                       WebKitPolicyDecisionType type, gpointer user) {
+    auto* window = static_cast<NewWindow*>(user);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const char* step = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        if (KindOfNewWindowAddress(step) == NewWindowAddress::Web) return FALSE;
+        window->backend->EndNewWindow(window, nullptr);
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        WebKitURIResponse* response =
+            webkit_response_policy_decision_get_response(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+        const char* answered = webkit_uri_response_get_uri(response);
+        window->backend->EndNewWindow(
+            window, KindOfNewWindowAddress(answered) == NewWindowAddress::Web ? answered : nullptr);
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    webkit_policy_decision_ignore(decision);  // a new window of its own
+    return TRUE;
+}
+
+// The address goes to the desktop (nothing, when refused or not answered), and the view
+// goes once the engine's signal that brought us here has returned.
+void GtkBackend::EndNewWindow(NewWindow* window, const char* handed) {
+    g_signal_handlers_disconnect_by_data(window->view, window);
+    if (window->timeout != 0) g_source_remove(window->timeout);
+    webkit_web_view_stop_loading(window->view);
+    if (handed != nullptr) OpenUri(handed);
+    ReleaseWhenIdle(window->view);
+    std::erase_if(newWindows_,
+                  [window](const std::unique_ptr<NewWindow>& each) { return each.get() == window; });
 }
 
 // The pane's web process ends with it, and its memory is given back at once.

@@ -10,29 +10,31 @@ namespace musicbox::gtk {
 namespace {
 
 // Web pages go to the default browser, mail addresses to the mail program.
-constexpr std::array<std::string_view, 3> NewWindowSchemes = {"http", "https", "mailto"};
 constexpr std::array<std::string_view, 2> WebSchemes = {"http", "https"};
+constexpr std::string_view MailScheme = "mailto";
 constexpr char UnnamedDownload[] = "download";
 
 }  // namespace
 
-bool IsNewWindowAddress(const char* address) {
+NewWindowAddress KindOfNewWindowAddress(const char* address) {
     // The engine hands addresses over encoded; one with spaces or control characters in it
     // did not come from it as an address and is not passed on.
     if (address == nullptr || std::ranges::any_of(std::string_view(address), [](char c) {
             return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F;
         })) {
-        return false;
+        return NewWindowAddress::Refused;
     }
     GUri* uri = g_uri_parse(address, G_URI_FLAGS_ENCODED, nullptr);
-    if (uri == nullptr) return false;
+    if (uri == nullptr) return NewWindowAddress::Refused;
     const std::string_view scheme = g_uri_get_scheme(uri);
     const char* host = g_uri_get_host(uri);
-    const bool web = std::ranges::find(WebSchemes, scheme) != WebSchemes.end();
-    const bool allowed = std::ranges::find(NewWindowSchemes, scheme) != NewWindowSchemes.end() &&
-                         (!web || (host != nullptr && *host != '\0'));
+    NewWindowAddress kind = NewWindowAddress::Refused;
+    if (std::ranges::find(WebSchemes, scheme) != WebSchemes.end() && host != nullptr &&
+        *host != '\0')
+        kind = NewWindowAddress::Web;
+    if (scheme == MailScheme) kind = NewWindowAddress::Mail;
     g_uri_unref(uri);
-    return allowed;
+    return kind;
 }
 
 std::string PlainFileName(const char* suggested) {

@@ -6,11 +6,12 @@
 
 namespace musicbox::gtk {
 
-// Whether a page's new window may go to the desktop's handler for its address: web pages
-// (http and https with a host) and mail addresses. Anything else (file:, data:,
-// javascript:, a scheme that some program registered) would let a page start programs or
-// open local files on the user's behalf.
-bool IsNewWindowAddress(const char* address);
+// What a page's new window may be handed to the desktop as: web pages (http and https with a
+// host) and mail addresses. Anything else (file:, data:, javascript:, a scheme that some
+// program registered) would let a page start programs or open local files on the user's
+// behalf, and is refused.
+enum class NewWindowAddress { Refused, Web, Mail };
+NewWindowAddress KindOfNewWindowAddress(const char* address);
 
 // The server's suggested name for a download as a plain file name: its last part after
 // either kind of slash, without leading dots or control characters, "download" when nothing
