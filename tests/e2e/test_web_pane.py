@@ -424,7 +424,7 @@ class WebPaneTest(unittest.TestCase):
             self.desktop.screenshot("web_pane_dialog_left")
         self.assertTrue(gone, f"{what}: the dialog goes")
 
-    def test_alert_confirm_prompt_login_and_upload_dialogs_belong_to_the_window(self):
+    def test_alert_confirm_prompt_login_upload_and_print_dialogs_belong_to_the_window(self):
         program, window = self.start("dialogs.htm")
         # row, keys, what the page reports
         cases = [
@@ -441,9 +441,12 @@ class WebPaneTest(unittest.TestCase):
             self.answer(program, window, keys, what=report)
             self.assertTrue(wait_for(lambda: report in self.site.reports()), report)
 
-        # The upload field's chooser.
+        # The upload field's chooser, and the print dialog of the engine.
         self.press(window, 4)
         self.answer(program, window, ["Escape"], what="upload")
+        self.press(window, 5)
+        self.answer(program, window, ["Escape"], what="print")
+        self.assertTrue(wait_for(lambda: "print=closed" in self.site.reports()), "the page goes on")
 
         # A page behind HTTP authentication: name and password, then the page.
         self.press(window, 3)

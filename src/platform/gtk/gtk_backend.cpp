@@ -12,14 +12,7 @@
 
 namespace musicbox::gtk {
 
-GtkBackend::GtkBackend()
-    : trayIcon_(std::make_unique<TrayIcon>(
-          [this](int code) {
-              if (input_ != nullptr) input_->InputTrayAction(code);
-          },
-          [this] {
-              if (input_ != nullptr) input_->InputTrayHostChanged();
-          })) {
+GtkBackend::GtkBackend() {
     for (int i = 0; i < ControlCount; ++i)
         callbackData_[static_cast<std::size_t>(i)] = {this, static_cast<ControlId>(i)};
     GtkCssProvider* css = gtk_css_provider_new();

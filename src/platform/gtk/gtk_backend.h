@@ -237,6 +237,7 @@ private:
     void EndQuestion(PageQuestion* question, bool accepted);
 
     // gtk_shell.cpp
+    TrayIcon& Tray();
     void BuildTrayMenu();
     void DestroyTrayMenu();
 

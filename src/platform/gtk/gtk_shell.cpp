@@ -7,16 +7,33 @@ namespace musicbox::gtk {
 
 // --- The tray icon and its menu ----------------------------------------------------------
 
+// Made when the program first asks for the icon, after the window and its panes: its
+// talk with the session bus then no longer holds up the panes' first requests.
+TrayIcon& GtkBackend::Tray() {
+    if (trayIcon_ == nullptr) {
+        trayIcon_ = std::make_unique<TrayIcon>(
+            [this](int code) {
+                if (input_ != nullptr) input_->InputTrayAction(code);
+            },
+            [this] {
+                if (input_ != nullptr) input_->InputTrayHostChanged();
+            });
+    }
+    return *trayIcon_;
+}
+
 bool GtkBackend::SetTrayIcon(const Bytes& iconFile, const Text& tip) {
     GdkPixbuf* icon = PixbufFromBytes(iconFile);
-    const bool made = trayIcon_->Set(icon, ToUtf8(tip));
+    const bool made = Tray().Set(icon, ToUtf8(tip));
     if (icon != nullptr) g_object_unref(icon);
     return made;
 }
 
-void GtkBackend::RemoveTrayIcon() { trayIcon_->Remove(); }
+void GtkBackend::RemoveTrayIcon() {
+    if (trayIcon_ != nullptr) trayIcon_->Remove();
+}
 
-bool GtkBackend::TrayHostPresent() { return trayIcon_->HostPresent(); }
+bool GtkBackend::TrayHostPresent() { return Tray().HostPresent(); }
 
 void GtkBackend::BuildTrayMenu() {
     trayMenu_ = gtk_menu_new();
