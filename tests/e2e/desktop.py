@@ -242,10 +242,10 @@ class Window:
         i = self.info()
         return (i["x"], i["y"], i["width"], i["height"])
 
-    def click(self, x, y):
-        """A left click at a point of the window."""
+    def click(self, x, y, button=1):
+        """A click at a point of the window, with the left button unless told."""
         i = self.info()
-        self.desktop.run("xdotool", "mousemove", str(i["x"] + x), str(i["y"] + y), "click", "1")
+        self.desktop.run("xdotool", "mousemove", str(i["x"] + x), str(i["y"] + y), "click", str(button))
 
     def wm_state(self):
         """The window manager's word for the window (ICCCM WM_STATE): "Normal", "Iconic",

@@ -232,6 +232,28 @@ class AccessibilityTest(unittest.TestCase):
         self.assertTrue(wait_for(lambda: not window.info()["mapped"]))
         self.assertIsNone(program.process.poll())
 
+    def test_the_pages_context_menu_offers_navigation_and_no_inspector(self):
+        program, window = self.start()
+        self.assertTrue(wait_for(lambda: program.web_processes() == 1, timeout=12), "the switch happened")
+        time.sleep(0.5)
+        window.click(400, 300, button=3)
+        app = self.application(program)
+
+        def items():
+            try:
+                menus = pyatspi.findAllDescendants(app, lambda a: a.getRole() == pyatspi.ROLE_MENU
+                                                   and a.getState().contains(pyatspi.STATE_SHOWING))
+                return [i.name.replace("_", "") for m in menus for i in children(m)
+                        if i.getRole() == pyatspi.ROLE_MENU_ITEM] or None
+            except GLib.Error:
+                return None
+        names = wait_for(items)
+        self.assertIsNotNone(names, "the context menu shows")
+        for name in ("Back", "Forward", "Reload"):
+            self.assertIn(name, names)
+        self.assertFalse([n for n in names if "Inspect" in n], names)
+        desktop.run("xdotool", "key", "Escape")
+
     def test_a_links_action_opens_its_address(self):
         program, _ = self.start()
         before = len(recorder.opened())
