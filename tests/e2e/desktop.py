@@ -225,6 +225,57 @@ class Site:
         self.process.wait()
 
 
+class UrlRecorder:
+    """A world of the test's own, whatever the machine has installed: XDG data, config and
+    cache folders and a download folder, and a recorder as the desktop's only application,
+    the default handler for the content types and URL schemes it is given (by default http
+    URLs and HTML documents). The system's application folders and its mimeapps.list files
+    are out of sight; of the system's data only what GIO and the toolkit's dialogs need
+    stays in: the MIME database, the settings schemas and the icons."""
+
+    SYSTEM_DATA = ["mime", "glib-2.0", "icons"]
+
+    def __init__(self, types=("x-scheme-handler/http", "text/html")):
+        self.root = tempfile.mkdtemp(prefix="musicbox-xdg-")
+        self.log = os.path.join(self.root, "opened.log")
+        script = os.path.join(self.root, "record-url")
+        with open(script, "w") as f:
+            f.write(f'#!/bin/sh\nprintf "%s\\n" "$@" >> "{self.log}"\n')
+        os.chmod(script, 0o755)
+        self.data = os.path.join(self.root, "data")
+        self.cache = os.path.join(self.root, "cache")
+        self.downloads = os.path.join(self.root, "Downloads")
+        applications = os.path.join(self.data, "applications")
+        config = os.path.join(self.root, "config")
+        system_data = os.path.join(self.root, "system-data")
+        system_config = os.path.join(self.root, "system-config")
+        for folder in (applications, config, self.downloads, system_data, system_config):
+            os.makedirs(folder)
+        with open(os.path.join(applications, "url-recorder.desktop"), "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=URL recorder\n"
+                    f"Exec={script} %u\nMimeType={';'.join(types)};\n")
+        with open(os.path.join(config, "mimeapps.list"), "w") as f:
+            f.write("[Default Applications]\n" + "".join(f"{kind}=url-recorder.desktop\n" for kind in types))
+        with open(os.path.join(config, "user-dirs.dirs"), "w") as f:
+            f.write(f'XDG_DOWNLOAD_DIR="{self.downloads}"\n')
+        for name in self.SYSTEM_DATA:
+            if os.path.exists(os.path.join("/usr/share", name)):
+                os.symlink(os.path.join("/usr/share", name), os.path.join(system_data, name))
+        self.env = {"XDG_DATA_HOME": self.data, "XDG_CONFIG_HOME": config, "XDG_CACHE_HOME": self.cache,
+                    "XDG_DATA_DIRS": system_data, "XDG_CONFIG_DIRS": system_config,
+                    "XDG_CURRENT_DESKTOP": "", "DESKTOP_SESSION": ""}
+
+    def opened(self):
+        if not os.path.exists(self.log):
+            return []
+        with open(self.log) as f:
+            return f.read().split()
+
+    def handlers(self, desktop, kind):
+        """The applications GIO offers for a content type in this world."""
+        return desktop.run_with(dict(self.env, LC_ALL="C"), "gio", "mime", kind)
+
+
 class Window:
     def __init__(self, desktop, wid):
         self.desktop, self.id = desktop, wid

@@ -18,8 +18,7 @@ import warnings
 
 from gi.repository import GLib
 
-from desktop import DIALOG_TITLE, Desktop, Program, Site, wait_for
-from test_tray import UrlRecorder
+from desktop import DIALOG_TITLE, Desktop, Program, Site, UrlRecorder, wait_for
 
 TITLE = "Marovi音乐盒"
 # The drawn controls a screen reader finds on the frame, top of the stack first: role, name

@@ -19,7 +19,6 @@ import signal
 import subprocess
 import sys
 import threading
-import time
 import unittest
 
 from desktop import SHOTS, SOURCE, TITLE, Desktop, wait_for

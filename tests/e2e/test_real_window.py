@@ -8,7 +8,6 @@ the close dialog, what the panes show, and that the main page's music plays.
 
 Environment: MUSICBOX_BINARY (the program), MUSICBOX_SCREENSHOTS (where pictures go).
 """
-import os
 import re
 import subprocess
 import time

@@ -10,60 +10,14 @@ import os
 import re
 import signal
 import subprocess
-import tempfile
 import time
 import unittest
 
-from desktop import DIALOG_TITLE, SOURCE, Desktop, Program, Site, TracedProgram, wait_for
+from desktop import DIALOG_TITLE, SOURCE, Desktop, Program, Site, TracedProgram, UrlRecorder, wait_for
 
 WATCHER = os.environ.get("MUSICBOX_SNI_WATCHER", os.path.join(SOURCE, "build/default/tests/sni_test_watcher"))
 LINKS = ["/music/yyh/down/index.htm", "/music/yyh/taobao/index.htm", "/music/yyh/Movie/index.htm",
          "/music/yyh/csw/index.htm", "/music/yyh/djw/index.htm"]
-
-
-class UrlRecorder:
-    """A world of URL handlers of the test's own, whatever the machine has installed: the
-    recorder is the only application GIO can see, and the default for http URLs and HTML
-    documents (or, with html_only, for HTML documents alone, so that web addresses have no
-    handler at all). The system's application folders and its mimeapps.list files are out
-    of sight; of the system's data only the MIME database, which GIO needs, stays in."""
-
-    def __init__(self, html_only=False):
-        self.root = tempfile.mkdtemp(prefix="musicbox-xdg-")
-        self.log = os.path.join(self.root, "opened.log")
-        script = os.path.join(self.root, "record-url")
-        with open(script, "w") as f:
-            f.write(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{self.log}"\n')
-        os.chmod(script, 0o755)
-        types = "text/html;" if html_only else "x-scheme-handler/http;text/html;"
-        applications = os.path.join(self.root, "data", "applications")
-        os.makedirs(applications)
-        with open(os.path.join(applications, "url-recorder.desktop"), "w") as f:
-            f.write("[Desktop Entry]\nType=Application\nName=URL recorder\n"
-                    f"Exec={script} %u\nMimeType={types}\n")
-        config = os.path.join(self.root, "config")
-        os.makedirs(config)
-        with open(os.path.join(config, "mimeapps.list"), "w") as f:
-            f.write("[Default Applications]\n" + "".join(
-                f"{kind}=url-recorder.desktop\n" for kind in types.split(";") if kind))
-        system_data = os.path.join(self.root, "system-data")
-        os.makedirs(system_data)
-        os.symlink("/usr/share/mime", os.path.join(system_data, "mime"))
-        system_config = os.path.join(self.root, "system-config")
-        os.makedirs(system_config)
-        self.env = {"XDG_DATA_HOME": os.path.join(self.root, "data"), "XDG_CONFIG_HOME": config,
-                    "XDG_DATA_DIRS": system_data, "XDG_CONFIG_DIRS": system_config,
-                    "XDG_CURRENT_DESKTOP": "", "DESKTOP_SESSION": ""}
-
-    def opened(self):
-        if not os.path.exists(self.log):
-            return []
-        with open(self.log) as f:
-            return f.read().split()
-
-    def handlers(self, desktop, kind):
-        """The applications GIO offers for a content type in this world."""
-        return desktop.run_with(dict(self.env, LC_ALL="C"), "gio", "mime", kind)
 
 
 class Watcher:
@@ -208,7 +162,7 @@ class StatusNotifierItemTest(unittest.TestCase):
         self.assertEqual(self.recorder.opened()[-1], f"http://127.0.0.1:{self.site.port}/music/yyh/down/index.htm")
 
         # No handler for web addresses: the box hands the URL to the HTML application.
-        html_only = UrlRecorder(html_only=True)
+        html_only = UrlRecorder(types=["text/html"])
         self.assertIn("No default applications", html_only.handlers(self.desktop, "x-scheme-handler/http"))
         self.assertIn("url-recorder.desktop", html_only.handlers(self.desktop, "text/html"))
         other = Program(self.desktop, self.site, html_only.env)

@@ -11,11 +11,10 @@ Environment: MUSICBOX_BINARY, MUSICBOX_SCREENSHOTS.
 import os
 import re
 import subprocess
-import tempfile
 import time
 import unittest
 
-from desktop import SOURCE, Desktop, Program, Site, wait_for
+from desktop import SOURCE, Desktop, Program, Site, UrlRecorder, wait_for
 
 MAIN = "/music/yyh/V4.1/index.htm"
 TEST = "/music/yyh/test/"
@@ -27,44 +26,12 @@ def row(n):
     return PANE[0] + 20 + 100, PANE[1] + 20 + 50 * n + 20
 
 
-class HandlerWorld:
-    """A home of the test's own: XDG data, config and cache folders, and a recorder as the
-    desktop's default handler for web and mail addresses, local files and HTML."""
-
-    SCHEMES = ["http", "https", "mailto", "file", "data", "javascript"]
-    TYPES = ["text/html", "text/plain", "application/octet-stream"]
-
-    def __init__(self):
-        self.root = tempfile.mkdtemp(prefix="musicbox-world-")
-        self.log = os.path.join(self.root, "opened.log")
-        script = os.path.join(self.root, "record-url")
-        with open(script, "w") as f:
-            f.write(f'#!/bin/sh\nprintf "%s\\n" "$@" >> "{self.log}"\n')
-        os.chmod(script, 0o755)
-        self.data = os.path.join(self.root, "data")
-        self.cache = os.path.join(self.root, "cache")
-        config = os.path.join(self.root, "config")
-        applications = os.path.join(self.data, "applications")
-        os.makedirs(applications)
-        os.makedirs(config)
-        types = ["x-scheme-handler/" + s for s in self.SCHEMES] + self.TYPES
-        with open(os.path.join(applications, "url-recorder.desktop"), "w") as f:
-            f.write("[Desktop Entry]\nType=Application\nName=URL recorder\n"
-                    f"Exec={script} %u\nMimeType={';'.join(types)};\n")
-        with open(os.path.join(config, "mimeapps.list"), "w") as f:
-            f.write("[Default Applications]\n" + "".join(f"{t}=url-recorder.desktop\n" for t in types))
-        self.downloads = os.path.join(self.root, "Downloads")
-        os.makedirs(self.downloads)
-        with open(os.path.join(config, "user-dirs.dirs"), "w") as f:
-            f.write(f'XDG_DOWNLOAD_DIR="{self.downloads}"\n')
-        self.env = {"XDG_DATA_HOME": self.data, "XDG_CONFIG_HOME": config, "XDG_CACHE_HOME": self.cache,
-                    "XDG_DATA_DIRS": "/usr/share"}
-
-    def opened(self):
-        if not os.path.exists(self.log):
-            return []
-        with open(self.log) as f:
-            return f.read().split()
+def handler_world():
+    """A recorder as the desktop's handler for every scheme and type a page could hand over:
+    web and mail addresses, local files, inline data, scripts, HTML and other documents."""
+    schemes = ["http", "https", "mailto", "file", "data", "javascript"]
+    types = ["text/html", "text/plain", "application/octet-stream"]
+    return UrlRecorder(["x-scheme-handler/" + s for s in schemes] + types)
 
 
 class WebPaneTest(unittest.TestCase):
@@ -78,7 +45,7 @@ class WebPaneTest(unittest.TestCase):
 
     def start(self, page, world=None, site=None):
         """The program with a test page as its main page, once the main pane shows it."""
-        self.world = world or HandlerWorld()
+        self.world = world or handler_world()
         if site is None:
             site = Site(self.desktop, main_page=TEST + page)
             self.addCleanup(site.stop)
@@ -161,7 +128,7 @@ class WebPaneTest(unittest.TestCase):
         self.assertEqual(program.process.wait(10), 0)
 
     def test_cookies_and_local_storage_outlive_the_program_even_with_two_copies_at_once(self):
-        world = HandlerWorld()
+        world = handler_world()
         site = Site(self.desktop, main_page=TEST + "session.htm")
         self.addCleanup(site.stop)
         program, window = self.start("session.htm", world, site)
@@ -545,7 +512,7 @@ class MediaControlsTest(unittest.TestCase):
         return reports[-1].endswith("paused=true") if reports else None
 
     def test_a_panel_pauses_and_plays_the_film(self):
-        program = Program(self.desktop, self.site, HandlerWorld().env)
+        program = Program(self.desktop, self.site, handler_world().env)
         self.addCleanup(program.stop)
         program.shown_window()
         players = wait_for(self.players, timeout=15)
