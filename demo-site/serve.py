@@ -47,6 +47,7 @@ ENDLESS_DOWNLOAD = "/music/yyh/test/files/endless.bin"
 # Redirects that a test follows: where each sends the client.
 REDIRECTS = {
     "/music/yyh/test/redirect-to-file": "file:///etc/passwd",
+    "/music/yyh/test/redirect-to-mail": "mailto:music@example.com",
     "/music/yyh/test/redirect-to-page": "/music/yyh/test/opened.htm?via=redirect",
 }
 # Pages behind HTTP authentication: path -> (user, password).

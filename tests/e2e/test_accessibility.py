@@ -71,8 +71,8 @@ def showing(accessible):
 
 
 class AccessibilityTest(unittest.TestCase):
-    def start(self):
-        program = Program(desktop, site, bridge_env, without=["NO_AT_BRIDGE"])
+    def start(self, **env):
+        program = Program(desktop, site, dict(bridge_env, **env), without=["NO_AT_BRIDGE"])
         self.addCleanup(program.stop)
         window = program.shown_window()
         # Acted on as soon as the X server maps it, the program may not have heard of the map
@@ -232,7 +232,9 @@ class AccessibilityTest(unittest.TestCase):
         self.assertIsNone(program.process.poll())
 
     def test_the_pages_context_menu_offers_navigation_and_no_inspector(self):
-        program, window = self.start()
+        # The engine's labels in English, whatever the machine's language; the program's
+        # own texts do not depend on it.
+        program, window = self.start(LANGUAGE="C", LC_ALL="C.UTF-8")
         self.assertTrue(wait_for(lambda: program.web_processes() == 1, timeout=12), "the switch happened")
         time.sleep(0.5)
         window.click(400, 300, button=3)
@@ -250,6 +252,7 @@ class AccessibilityTest(unittest.TestCase):
         self.assertIsNotNone(names, "the context menu shows")
         for name in ("Back", "Forward", "Reload"):
             self.assertIn(name, names)
+        # The engine adds its inspector whenever its developer extras are on.
         self.assertFalse([n for n in names if "Inspect" in n], names)
         desktop.run("xdotool", "key", "Escape")
 

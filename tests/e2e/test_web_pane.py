@@ -21,9 +21,10 @@ TEST = "/music/yyh/test/"
 PANE = (-2, 25)  # where the main pane's page begins in the window
 
 
-def row(n):
-    """The middle of row n of a test page, in the window's coordinates."""
-    return PANE[0] + 20 + 100, PANE[1] + 20 + 50 * n + 20
+def row(n, column=0):
+    """The middle of row n of a test page (of its second column if told), in the window's
+    coordinates."""
+    return PANE[0] + 20 + 100 + 420 * column, PANE[1] + 20 + 50 * n + 20
 
 
 def handler_world():
@@ -57,8 +58,8 @@ class WebPaneTest(unittest.TestCase):
         time.sleep(0.8)
         return program, window
 
-    def press(self, window, n):
-        window.click(*row(n))
+    def press(self, window, n, column=0):
+        window.click(*row(n, column))
 
     # --- New windows ---------------------------------------------------------------------
 
@@ -66,30 +67,36 @@ class WebPaneTest(unittest.TestCase):
         program, window = self.start("new-windows.htm")
         base = f"http://127.0.0.1:{self.site.port}"
         # row, what the desktop is handed (None: nothing)
+        # row, column, what the desktop is handed (None: nothing)
         cases = [
-            (0, base + TEST + "opened.htm?via=blank"),
-            (1, base + TEST + "opened.htm?via=open"),
-            (2, None),  # a file: target
-            (3, None),  # window.open of a file: address
-            (4, None),  # a web address that its server sends on to a file: address
-            (5, "mailto:music@example.com"),
-            (6, None),  # window.open of a data: address
-            (8, base + TEST + "opened.htm?via=redirect"),  # sent on to a page: the page
+            (0, 0, base + TEST + "opened.htm?via=blank"),
+            (1, 0, base + TEST + "opened.htm?via=open"),
+            (2, 0, None),  # a file: target
+            (3, 0, None),  # window.open of a file: address
+            (4, 0, None),  # a web address that its server sends on to a file: address
+            (5, 0, "mailto:music@example.com"),
+            (6, 0, None),  # window.open of a data: address
+            (8, 0, base + TEST + "redirect-to-page"),  # sent on to a page: the browser follows
+            (0, 1, "mailto:music@example.com"),  # sent on to a mail address: the mail program
+            (1, 1, base + TEST + "protected.htm"),  # asks for a password: the browser asks
+            (2, 1, base + TEST + "opened.htm?via=fragment#part"),  # with its fragment
         ]
-        for n, handed in cases:
+        for n, column, handed in cases:
             before = len(self.world.opened())
-            self.press(window, n)
+            self.press(window, n, column)
             if handed:
                 self.assertTrue(wait_for(lambda: len(self.world.opened()) > before),
-                                f"row {n}: nothing handed over")
-                self.assertEqual(self.world.opened()[before:], [handed], f"row {n}")
+                                f"row {n}, {column}: nothing handed over")
+                self.assertEqual(self.world.opened()[before:], [handed], f"row {n}, {column}")
             else:
                 time.sleep(1.0)
-                self.assertEqual(self.world.opened()[before:], [], f"row {n}")
+                self.assertTrue(wait_for(lambda: program.web_processes() == 1),
+                                f"row {n}, {column}: the address is no longer followed")
+                self.assertEqual(self.world.opened()[before:], [], f"row {n}, {column}")
         self.assertFalse([a for a in self.world.opened() if not a.startswith(("http:", "mailto:"))])
         # Each web address was asked for once, to follow its redirects; the redirect to a
         # file was asked for and went no further. The pane kept its page.
-        for path in ["opened.htm?via=blank", "redirect-to-file", "redirect-to-page"]:
+        for path in ["opened.htm?via=blank", "redirect-to-file", "redirect-to-page", "redirect-to-mail"]:
             self.assertEqual(self.site.requests(TEST + path), 1, path)
         self.assertEqual(self.site.requests(MAIN), 1)
         self.assertTrue(wait_for(lambda: program.web_processes() == 1),

@@ -9,9 +9,9 @@ namespace {
 
 TEST(WebRulesTest, OnlyWebAndMailAddressesLeaveAsNewWindows) {
     // handed to the desktop
-    for (const char* address : {"http://127.0.0.1:8642/music/yyh/down/index.htm",
-                                "https://example.com/", "HTTP://Example.COM/a",
-                                "http://example.com/a?b=c#d"}) {
+    for (const char* address :
+         {"http://127.0.0.1:8642/music/yyh/down/index.htm", "https://example.com/",
+          "HTTP://Example.COM/a", "http://example.com/a?b=c#d"}) {
         EXPECT_EQ(KindOfNewWindowAddress(address), NewWindowAddress::Web) << address;
     }
     for (const char* address : {"mailto:music@example.com", "MAILTO:music@example.com"})

@@ -168,17 +168,18 @@ private:
     static void EndWebProcess(GtkWidget* pane);
     // A new window's web address on its way to the desktop: followed through its server's
     // redirects in a view of its own, never shown, in the panes' session, and handed over
-    // as the address that the server finally answers for. Its signals are connected with
-    // the NewWindow as their data.
+    // unless the way leads somewhere refused. Its signals are connected with the NewWindow
+    // as their data.
     struct NewWindow {
         GtkBackend* backend = nullptr;
         WebKitWebView* view = nullptr;
+        std::string address;  // as the page gave it
         guint timeout = 0;
     };
     void OpenNewWindow(const char* address);
     static gboolean OnNewWindowPolicy(WebKitWebView*, WebKitPolicyDecision*,
                                       WebKitPolicyDecisionType, gpointer);
-    void EndNewWindow(NewWindow* window, const char* handed);
+    void EndNewWindow(NewWindow* window, const std::string& handed);
     static gboolean OnPanePolicy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
                                  gpointer);
     static GtkWidget* OnPaneCreate(WebKitWebView*, WebKitNavigationAction*, gpointer);

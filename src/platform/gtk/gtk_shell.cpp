@@ -7,8 +7,8 @@ namespace musicbox::gtk {
 
 // --- The tray icon and its menu ----------------------------------------------------------
 
-// Made when the program first asks for the icon, after the window and its panes: its
-// talk with the session bus then no longer holds up the panes' first requests.
+// Made when the program first puts the icon up, after the window and its panes have been
+// made and have started loading: its talk with the session bus no longer comes first.
 TrayIcon& GtkBackend::Tray() {
     if (trayIcon_ == nullptr) {
         trayIcon_ = std::make_unique<TrayIcon>(
@@ -33,7 +33,7 @@ void GtkBackend::RemoveTrayIcon() {
     if (trayIcon_ != nullptr) trayIcon_->Remove();
 }
 
-bool GtkBackend::TrayHostPresent() { return Tray().HostPresent(); }
+bool GtkBackend::TrayHostPresent() { return trayIcon_ != nullptr && trayIcon_->HostPresent(); }
 
 void GtkBackend::BuildTrayMenu() {
     trayMenu_ = gtk_menu_new();

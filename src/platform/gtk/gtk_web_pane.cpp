@@ -102,10 +102,11 @@ guint WebProcessMemoryLimit() {
 constexpr std::size_t MaximumReloads = 3;
 constexpr gint64 ReloadPeriod = 60 * G_USEC_PER_SEC;
 
+// How long a new window's address is followed before the browser is given it as it is.
+constexpr guint NewWindowSeconds = 30;
+
 // The program's page for a pane whose page stopped, in GBK as all of its texts. Row 1 of the
 // page is the link that loads the page again.
-// How long a new window's server may take to answer before the window is given up.
-constexpr guint NewWindowSeconds = 30;
 
 constexpr char StoppedPageTitle[] = "\xD2\xB3\xC3\xE6\xCD\xA3\xD6\xB9\xC1\xCB";  // 页面停止了
 constexpr char StoppedPageText[] =
@@ -496,7 +497,7 @@ WebKitWebContext* GtkBackend::WebContext() {
 
 void GtkBackend::ReleaseWebContext() {
     while (!questions_.empty()) EndQuestion(questions_.back().get(), false);
-    while (!newWindows_.empty()) EndNewWindow(newWindows_.back().get(), nullptr);
+    while (!newWindows_.empty()) EndNewWindow(newWindows_.back().get(), std::string());
     // Downloads still running end with the program, their partial files removed.
     while (!downloads_.empty()) {
         Download* d = downloads_.back().get();
@@ -784,10 +785,12 @@ void GtkBackend::Tell(GtkMessageType type, const std::string& text, const std::s
 
 // --- New windows ---------------------------------------------------------------------------
 
-// A mail address goes to the mail program at once. A web address is asked for first: its
-// server may send it on, and a redirect to a local file or to a program's scheme must reach
-// the desktop no more than the address itself would. The server sees the address twice,
-// once from here and once from the browser.
+// A mail address goes to the mail program at once. A web address is asked for first, and
+// followed through its server's redirects: a redirect to a local file or to a program's
+// scheme must reach the desktop no more than such an address itself would. What the browser
+// is given is the page's own address, with its fragment, and the browser follows the
+// redirects again with its own session; the server therefore sees each address of the way
+// twice, once from here and once from the browser.
 void GtkBackend::OpenNewWindow(const char* address) {
     switch (KindOfNewWindowAddress(address)) {
         case NewWindowAddress::Refused:
@@ -798,79 +801,89 @@ void GtkBackend::OpenNewWindow(const char* address) {
         case NewWindowAddress::Web:
             break;
     }
-    auto window = std::make_unique<NewWindow>();
+    newWindows_.push_back(std::make_unique<NewWindow>());
+    NewWindow* window = newWindows_.back().get();
     window->backend = this;
-    window->view = WEBKIT_WEB_VIEW(
-        g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", WebContext(), nullptr)));
+    window->address = address;
+    window->view = WEBKIT_WEB_VIEW(g_object_ref_sink(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", WebContext(), nullptr)));
     webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(window->view),
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    g_signal_connect(window->view, "decide-policy", G_CALLBACK(OnNewWindowPolicy), window.get());
+    g_signal_connect(window->view, "decide-policy", G_CALLBACK(OnNewWindowPolicy), window);
+    // A server that asks for a name and password answers all the same: the browser asks.
+    g_signal_connect(
+        window->view, "authenticate",
+        G_CALLBACK(+[](WebKitWebView*, WebKitAuthenticationRequest* request, gpointer) -> gboolean {
+            webkit_authentication_request_authenticate(request, nullptr);
+            return TRUE;
+        }),
+        window);
+    // The server could not be reached (no network, a name that does not resolve, a refused
+    // connection): the browser is given the address and tells the user in its own words.
     g_signal_connect(window->view, "load-failed",
-                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar*, GError*,
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar* failing, GError*,
                                     gpointer user) -> gboolean {
                          auto* window = static_cast<NewWindow*>(user);
-                         window->backend->EndNewWindow(window, nullptr);
+                         const bool web = KindOfNewWindowAddress(failing) == NewWindowAddress::Web;
+                         window->backend->EndNewWindow(window,
+                                                       web ? window->address : std::string());
                          return TRUE;
                      }),
-                     window.get());
-    g_signal_connect(window->view, "web-process-terminated",
-                     G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason,
-                                    gpointer user) {
-                         auto* window = static_cast<NewWindow*>(user);
-                         window->backend->EndNewWindow(window, nullptr);
-                     }),
-                     window.get());
-    // A server that does not answer within this time gets no window.
+                     window);
+    // The engine ends the web process that is sent on to a local file: the way is refused.
+    g_signal_connect(
+        window->view, "web-process-terminated",
+        G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer user) {
+            auto* window = static_cast<NewWindow*>(user);
+            window->backend->EndNewWindow(window, std::string());
+        }),
+        window);
+    // A server this slow is left to the browser, which waits on it in the user's sight.
     window->timeout = g_timeout_add_seconds(
         NewWindowSeconds,
         +[](gpointer user) -> gboolean {
             auto* window = static_cast<NewWindow*>(user);
             window->timeout = 0;
-            window->backend->EndNewWindow(window, nullptr);
+            window->backend->EndNewWindow(window, window->address);
             return G_SOURCE_REMOVE;
         },
-        window.get());
+        window);
     webkit_web_view_load_uri(window->view, address);
-    newWindows_.push_back(std::move(window));
 }
 
-// Every step of the way, the first request and each redirect, must be a web address; the
-// first answer that is not a redirect ends the way, unread, and its address is handed over.
+// Every step of the way, the first request and each redirect, must be a web address; a
+// step to a mail address is the server's answer and goes to the mail program. The first
+// answer that is not a redirect ends the way, unread.
 gboolean GtkBackend::OnNewWindowPolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                        WebKitPolicyDecisionType type, gpointer user) {
     auto* window = static_cast<NewWindow*>(user);
+    // Ended first, so that nothing the decision sets off reaches a window that is gone.
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
         WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
             WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         const char* step = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-        if (KindOfNewWindowAddress(step) == NewWindowAddress::Web) return FALSE;
-        window->backend->EndNewWindow(window, nullptr);
-        webkit_policy_decision_ignore(decision);
-        return TRUE;
-    }
-    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-        WebKitURIResponse* response =
-            webkit_response_policy_decision_get_response(WEBKIT_RESPONSE_POLICY_DECISION(decision));
-        const char* answered = webkit_uri_response_get_uri(response);
+        const NewWindowAddress kind = KindOfNewWindowAddress(step);
+        if (kind == NewWindowAddress::Web) return FALSE;
         window->backend->EndNewWindow(
-            window, KindOfNewWindowAddress(answered) == NewWindowAddress::Web ? answered : nullptr);
-        webkit_policy_decision_ignore(decision);
-        return TRUE;
+            window, kind == NewWindowAddress::Mail ? std::string(step) : std::string());
+    } else if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        window->backend->EndNewWindow(window, window->address);
     }
-    webkit_policy_decision_ignore(decision);  // a new window of its own
+    webkit_policy_decision_ignore(decision);  // and a new window of its own
     return TRUE;
 }
 
-// The address goes to the desktop (nothing, when refused or not answered), and the view
-// goes once the engine's signal that brought us here has returned.
-void GtkBackend::EndNewWindow(NewWindow* window, const char* handed) {
+// The address goes to the desktop (nothing, when refused), and the view goes once the
+// engine's signal that brought us here has returned.
+void GtkBackend::EndNewWindow(NewWindow* window, const std::string& handed) {
     g_signal_handlers_disconnect_by_data(window->view, window);
     if (window->timeout != 0) g_source_remove(window->timeout);
     webkit_web_view_stop_loading(window->view);
-    if (handed != nullptr) OpenUri(handed);
+    if (!handed.empty()) OpenUri(handed);
     ReleaseWhenIdle(window->view);
-    std::erase_if(newWindows_,
-                  [window](const std::unique_ptr<NewWindow>& each) { return each.get() == window; });
+    std::erase_if(newWindows_, [window](const std::unique_ptr<NewWindow>& each) {
+        return each.get() == window;
+    });
 }
 
 // The pane's web process ends with it, and its memory is given back at once.
