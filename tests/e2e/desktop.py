@@ -319,6 +319,21 @@ class Window:
         return self.wm_state() == "Iconic" and "_NET_WM_STATE_HIDDEN" in self.net_wm_state()
 
 
+def main_window(desktop, pid, title=TITLE, shown_only=False):
+    """The window of a process with this title, or None. Its tray icon in an XEmbed tray
+    bears the same title and may come first: a window with _XEMBED_INFO, or one no larger
+    than a tray icon (64 pixels a side, in case it is found before it is embedded), is
+    passed over."""
+    shown = ["--onlyvisible"] if shown_only else []
+    for wid in desktop.run("xdotool", "search", "--all", *shown, "--pid", str(pid), "--name", title).split():
+        if "_XEMBED_INFO(" in desktop.run("xprop", "-id", wid, "_XEMBED_INFO"):
+            continue
+        info = Window(desktop, wid).info()
+        if info and (info["width"] > 64 or info["height"] > 64):
+            return Window(desktop, wid)
+    return None
+
+
 def check_sanitizer_logs(pid):
     """Under the e2e-sanitize preset, what AddressSanitizer or UndefinedBehaviorSanitizer
     found in a run of the program (logs named after its process id) fails the test."""
@@ -345,21 +360,8 @@ class Program:
                                         stderr=subprocess.DEVNULL)
 
     def find(self, title=TITLE, timeout=10.0):
-        """The program's window with this title. Its tray icon in an XEmbed tray bears the
-        same title and may come first: a window with _XEMBED_INFO, or one no larger than a
-        tray icon (64 pixels a side, in case it is found before it is embedded), is passed
-        over."""
-        def search():
-            for wid in self.desktop.run("xdotool", "search", "--all", "--pid", str(self.process.pid),
-                                        "--name", title).split():
-                if "_XEMBED_INFO(" in self.desktop.run("xprop", "-id", wid, "_XEMBED_INFO"):
-                    continue
-                info = Window(self.desktop, wid).info()
-                if info and (info["width"] > 64 or info["height"] > 64):
-                    return wid
-            return None
-        wid = wait_for(search, timeout=timeout, step=0.02)
-        return Window(self.desktop, wid) if wid else None
+        """The program's window with this title (see main_window)."""
+        return wait_for(lambda: main_window(self.desktop, self.process.pid, title), timeout=timeout, step=0.02)
 
     def shown_window(self):
         window = self.find()
@@ -374,12 +376,9 @@ class Program:
                                         str(self.process.pid), "--name", ".*").split() +
                        self.desktop.run("xdotool", "search", "--all", "--onlyvisible", "--pid",
                                         str(self.process.pid)).split()):
-            info = self.desktop.run("xwininfo", "-id", wid)
-            size = re.search(r"Width:\s+(\d+)\s+Height:\s+(\d+)", info.replace("\n", " "))
-            if wid != window.id and size and int(size.group(1)) <= 64 and int(size.group(2)) <= 64:
-                x = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", info).group(1))
-                y = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", info).group(1))
-                return x + int(size.group(1)) // 2, y + int(size.group(2)) // 2
+            info = Window(self.desktop, wid).info()
+            if wid != window.id and info and info["width"] <= 64 and info["height"] <= 64:
+                return info["x"] + info["width"] // 2, info["y"] + info["height"] // 2
         return None
 
     def web_processes(self):

@@ -21,7 +21,7 @@ import sys
 import threading
 import unittest
 
-from desktop import SHOTS, SOURCE, TITLE, Desktop, wait_for
+from desktop import SHOTS, SOURCE, Desktop, main_window, wait_for
 
 sys.path.insert(0, os.path.join(SOURCE, "demo-site"))
 import serve  # noqa: E402  (the demo site's handler)
@@ -216,22 +216,15 @@ class PackageTest(unittest.TestCase):
         self.assertEqual(launch.returncode, 0, f"gtk-launch failed; see {log_path}")
 
         def program_window():
-            """The shown window of the program in the root with its title; its tray icon
-            bears the same title and is passed over (embedded, or no larger than an icon)."""
+            """The shown window of the program in the root, past its tray icon."""
             for pid in program_pids():
-                for wid in desktop.run("xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name",
-                                       TITLE).split():
-                    if "_XEMBED_INFO(" in desktop.run("xprop", "-id", wid, "_XEMBED_INFO"):
-                        continue
-                    size = re.findall(r"(?:Width|Height):\s+(\d+)", desktop.run("xwininfo", "-id", wid))
-                    if len(size) == 2 and max(int(n) for n in size) > 64:
-                        return wid
+                found = main_window(desktop, pid, shown_only=True)
+                if found:
+                    return found
             return None
         window = wait_for(program_window, timeout=30)
         self.assertIsNotNone(window, f"no window of the program in the root showed; its output is in {log_path}")
-        geometry = re.findall(r"(?:Absolute upper-left [XY]|Width|Height):\s+(\d+)",
-                              desktop.run("xwininfo", "-id", window))
-        x, y, width, height = (int(n) for n in geometry)
+        x, y, width, height = window.geometry()
         self.assertEqual((width, height), (684, 480))
 
         def welcome_shows():
@@ -251,7 +244,7 @@ class PackageTest(unittest.TestCase):
         self.assertTrue(site.requested("/"), "the home page was read for the latest-version notice")
 
         # A close request from the window manager ends it.
-        desktop.run("xdotool", "windowactivate", "--sync", window, "key", "alt+F4")
+        desktop.run("xdotool", "windowactivate", "--sync", window.id, "key", "alt+F4")
         self.assertTrue(wait_for(lambda: not program_pids(), timeout=10), "the program did not end on a close request")
 
     def purge(self, before, listed):

@@ -7,13 +7,12 @@ recorder set up through the XDG settings of the test, never a real browser.
 Environment: MUSICBOX_BINARY, MUSICBOX_SNI_WATCHER (the test watcher), MUSICBOX_SCREENSHOTS.
 """
 import os
-import re
 import signal
 import subprocess
 import time
 import unittest
 
-from desktop import DIALOG_TITLE, SOURCE, Desktop, Program, Site, TracedProgram, UrlRecorder, wait_for
+from desktop import DIALOG_TITLE, SOURCE, Desktop, Program, Site, TracedProgram, UrlRecorder, Window, wait_for
 
 WATCHER = os.environ.get("MUSICBOX_SNI_WATCHER", os.path.join(SOURCE, "build/default/tests/sni_test_watcher"))
 LINKS = ["/music/yyh/down/index.htm", "/music/yyh/taobao/index.htm", "/music/yyh/Movie/index.htm",
@@ -63,11 +62,9 @@ def popup_menus(desktop, program):
                            "--name", ".*").split():
         if "_NET_WM_WINDOW_TYPE_POPUP_MENU" in desktop.run("xprop", "-id", wid, "_NET_WM_WINDOW_TYPE") or \
                 "override-redirect" in desktop.run("xwininfo", "-id", wid, "-wm").lower():
-            info = desktop.run("xwininfo", "-id", wid)
-            x = re.search(r"Absolute upper-left X:\s+(-?\d+)", info)
-            y = re.search(r"Absolute upper-left Y:\s+(-?\d+)", info)
-            if x and y and "IsViewable" in info:
-                found.append((int(x.group(1)), int(y.group(1))))
+            info = Window(desktop, wid).info()
+            if info and info["mapped"]:
+                found.append((info["x"], info["y"]))
     return found
 
 
@@ -315,10 +312,11 @@ class XEmbedTrayTest(unittest.TestCase):
                         "trayer is up")
         time.sleep(0.3)
 
-    def start_with_icon_in_trayer(self):
-        """trayer, then the traced program with its window shown and its icon in the tray."""
+    def start_with_icon_in_trayer(self, kind=TracedProgram):
+        """trayer, then the program (traced unless told) with its window shown and its icon
+        in the tray."""
         self.start_trayer()
-        program = TracedProgram(self.desktop, self.site)
+        program = kind(self.desktop, self.site)
         self.addCleanup(program.stop)
         window = program.shown_window()
         icon = wait_for(lambda: program.tray_icon(window), timeout=20)
@@ -369,12 +367,7 @@ class XEmbedTrayTest(unittest.TestCase):
         self.assertEqual(program.trace().count("event MainWindow OnWillBeDestroyed 684 480"), 1)
 
     def test_a_click_restores_and_a_right_click_shows_the_menu(self):
-        self.start_trayer()
-        program = Program(self.desktop, self.site)
-        self.addCleanup(program.stop)
-        window = program.shown_window()
-        icon = wait_for(lambda: program.tray_icon(window), timeout=20)
-        self.assertIsNotNone(icon, "the icon sits in the tray")
+        program, window, icon = self.start_with_icon_in_trayer(Program)
         self.desktop.screenshot("xembed_tray")
         before = window.geometry()
         window.click(612 + 11, 4 + 11)

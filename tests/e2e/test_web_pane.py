@@ -14,7 +14,7 @@ import subprocess
 import time
 import unittest
 
-from desktop import SOURCE, Desktop, Program, Site, UrlRecorder, wait_for
+from desktop import SOURCE, Desktop, Program, Site, UrlRecorder, Window, wait_for
 
 MAIN = "/music/yyh/V4.1/index.htm"
 TEST = "/music/yyh/test/"
@@ -310,6 +310,17 @@ class WebPaneTest(unittest.TestCase):
     def downloads(self):
         return sorted(os.listdir(self.world.downloads))
 
+    def save_where_offered(self, program, window, n):
+        """Row n's download saved where the save dialog offers it: the message that then
+        tells the user where the file is."""
+        self.press(window, n)
+        dialog = self.save_dialog(program, window)
+        self.desktop.run("xdotool", "windowactivate", "--sync", dialog, "key", "Return")
+        told = self.program_window(program, "^下载完成$")
+        self.assertIsNotNone(told, f"row {n}: the user is told where the file is")
+        self.assertEqual(self.transient_for(told), int(window.id))
+        return told
+
     def test_a_download_asks_where_and_keeps_nothing_it_did_not_finish(self):
         program, window = self.start("downloads.htm")
         # Cancelled in the save dialog: nothing written, nothing fetched beyond the headers.
@@ -323,12 +334,7 @@ class WebPaneTest(unittest.TestCase):
         self.assertEqual(self.downloads(), [])
 
         # Saved where the dialog starts, the user's download folder, whole; then told where.
-        self.press(window, 0)
-        dialog = self.save_dialog(program, window)
-        self.desktop.run("xdotool", "windowactivate", "--sync", dialog, "key", "Return")
-        told = self.program_window(program, "^下载完成$")
-        self.assertIsNotNone(told, "the user is told where the file is")
-        self.assertEqual(self.transient_for(told), int(window.id))
+        told = self.save_where_offered(program, window, 0)
         self.desktop.screenshot("web_pane_downloaded")
         self.assertEqual(self.downloads(), ["song.bin"])
         with open(os.path.join(self.world.downloads, "song.bin"), "rb") as f:
@@ -339,11 +345,7 @@ class WebPaneTest(unittest.TestCase):
         # Hostile names end as plain names in the chosen folder; a type the pane cannot
         # show is saved too.
         for n, expected in ((2, "bashrc"), (3, "passwd"), (4, "table.dat")):
-            self.press(window, n)
-            dialog = self.save_dialog(program, window)
-            self.desktop.run("xdotool", "windowactivate", "--sync", dialog, "key", "Return")
-            told = self.program_window(program, "^下载完成$")
-            self.assertIsNotNone(told, expected)
+            told = self.save_where_offered(program, window, n)
             self.assertEqual(self.downloads(), [expected])
             self.desktop.run("xdotool", "windowactivate", "--sync", told, "key", "Return")
             wait_for(lambda: not self.program_window(program, "^下载完成$", timeout=0))
@@ -361,12 +363,9 @@ class WebPaneTest(unittest.TestCase):
             return sum(os.path.getsize(os.path.join(self.world.downloads, f)) for f in self.downloads())
         self.assertTrue(wait_for(lambda: written() > 100000), self.downloads())
         self.desktop.screenshot("web_pane_download_progress")
-        info = self.desktop.run("xwininfo", "-id", progress)
-        x = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", info).group(1))
-        y = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", info).group(1))
-        width = int(re.search(r"Width:\s+(\d+)", info).group(1))
-        height = int(re.search(r"Height:\s+(\d+)", info).group(1))
-        self.desktop.run("xdotool", "mousemove", str(x + width // 2), str(y + height - 20), "click", "1")
+        progress_window = Window(self.desktop, progress)
+        _, _, width, height = progress_window.geometry()
+        progress_window.click(width // 2, height - 20)  # Cancel
         self.assertTrue(wait_for(lambda: not self.program_window(program, "^正在下载$", timeout=0)))
         self.assertTrue(wait_for(lambda: "endless=closed" in self.site.reports()), "the transfer stops")
         self.assertEqual(self.downloads(), [])
