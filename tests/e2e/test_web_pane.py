@@ -143,15 +143,19 @@ class WebPaneTest(unittest.TestCase):
         first = self.sessions()[0][0]
         self.close(program, window)
 
-        # Two copies at once: each sees the first run's values and adds its own.
+        # Two copies at once: each sees the first run's values and adds its own. The copy whose
+        # page runs second may already see what the other one's page set (they share the store);
+        # it must never see anything else.
         pair = [Program(self.desktop, site, world.env) for _ in range(2)]
         for p in pair:
             self.addCleanup(p.stop)
         windows = [p.shown_window() for p in pair]
         self.assertTrue(wait_for(lambda: len(self.sessions()) == 3, timeout=15), self.sessions())
-        for _, cookies, stored in self.sessions()[1:]:
-            self.assertEqual(cookies, {first})
-            self.assertEqual(stored, {first})
+        visits = self.sessions()[1:]
+        for (_, cookies, stored), (other, _, _) in zip(visits, reversed(visits)):
+            for seen in (cookies, stored):
+                self.assertIn(first, seen)
+                self.assertLessEqual(seen, {first, other}, visits)
         for p, w in zip(pair, windows):
             self.close(p, w)
 
