@@ -3,7 +3,11 @@
 what the pages report (the main page reports its audio's playback position) and of every
 page asked for ("get=PATH"), so that a test can tell what reached the server.
 
-Usage: serve.py PORT [REPORT_LOG [HOME_PAGE_DELAY_SECONDS [MAIN_PAGE]]]
+Usage: serve.py PORT [REPORT_LOG [HOME_PAGE_DELAY [MAIN_PAGE]]]
+
+HOME_PAGE_DELAY holds the home page (which the program reads at start-up) for so many
+seconds, or, given as "held", until someone asks for /release-home-page (at most a minute),
+so that a test can look at the program while its start-up fetch waits.
 
 MAIN_PAGE, a path under this folder, is served in place of the main page, so that a test
 can put one of the pages under music/yyh/test/ into the program's main pane.
@@ -59,6 +63,8 @@ PROTECTED = {
 class Handler(http.server.SimpleHTTPRequestHandler):
     report_log = None
     home_page_delay = 0.0  # a slow home page holds the program's start-up for this long
+    home_page_held = False  # or until /release-home-page is asked for
+    home_page_released = threading.Event()
     main_page = None  # served in place of the main page
     log_lock = threading.Lock()
 
@@ -78,6 +84,11 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.end_headers()
             return
         self.report("get=" + self.path)
+        if url.path == "/release-home-page":
+            self.home_page_released.set()
+            self.send_response(204)
+            self.end_headers()
+            return
         if url.path == MAIN_PAGE and self.main_page:
             self.path = self.main_page
             url = urllib.parse.urlsplit(self.path)
@@ -104,7 +115,9 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.end_headers()
             self.wfile.write(body)
             return
-        if url.path == "/" and self.home_page_delay:
+        if url.path == "/" and self.home_page_held:
+            self.home_page_released.wait(60)
+        elif url.path == "/" and self.home_page_delay:
             time.sleep(self.home_page_delay)
         if self.headers.get("Range", "").startswith("bytes=") and self.send_range():
             return
@@ -182,7 +195,9 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 def main():
     port = int(sys.argv[1])
     Handler.report_log = sys.argv[2] if len(sys.argv) > 2 and sys.argv[2] else None
-    Handler.home_page_delay = float(sys.argv[3]) if len(sys.argv) > 3 and sys.argv[3] else 0.0
+    delay = sys.argv[3] if len(sys.argv) > 3 else ""
+    Handler.home_page_held = delay == "held"
+    Handler.home_page_delay = float(delay) if delay and not Handler.home_page_held else 0.0
     Handler.main_page = sys.argv[4] if len(sys.argv) > 4 and sys.argv[4] else None
     server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
     server.serve_forever()

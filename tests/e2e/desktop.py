@@ -10,6 +10,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.request
 import zlib
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -124,13 +125,29 @@ class Desktop:
         self._x11.XFree(image)
         return name
 
-    def screenshot(self, name):
-        """The whole screen, kept as a PNG in the screenshot folder to look at."""
+    def grab(self):
         ppm = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.env,
                              capture_output=True).stdout
-        shot = Screenshot(ppm)
+        return Screenshot(ppm)
+
+    def screenshot(self, name):
+        """The whole screen, kept as a PNG in the screenshot folder to look at."""
+        shot = self.grab()
         shot.save(os.path.join(SHOTS, name + ".png"))
         return shot
+
+    def screenshot_when(self, name, shows, timeout=5.0):
+        """The screen once shows(shot) holds, or as it is at the timeout: the program paints on
+        a frame of its own after whatever the test did, later on a slow machine. Kept like
+        screenshot(); the caller asserts on what it returns."""
+        shots = []
+
+        def taken():
+            shots.append(self.grab())
+            return shows(shots[-1])
+        wait_for(taken, timeout, step=0.1)
+        shots[-1].save(os.path.join(SHOTS, name + ".png"))
+        return shots[-1]
 
     @staticmethod
     def colour(shot, x, y, width=1, height=1):
@@ -190,12 +207,21 @@ class Screenshot:
 class Site:
     """The demo site on a port of its own, with a log of what the pages report."""
 
-    def __init__(self, desktop, home_page_delay=0.0, main_page=""):
+    def __init__(self, desktop, hold_home_page=False, main_page=""):
+        """With hold_home_page, the home page (the program's start-up fetch) is answered only
+        once release_home_page() is called."""
         self.port = free_port()
         self.log = tempfile.mktemp(prefix="musicbox-report-")
         self.process = desktop.spawn([sys.executable, os.path.join(SOURCE, "demo-site/serve.py"),
-                                      str(self.port), self.log, str(home_page_delay), main_page])
+                                      str(self.port), self.log, "held" if hold_home_page else "", main_page])
         wait_for(self.answers)
+
+    def release_home_page(self):
+        urllib.request.urlopen(f"http://127.0.0.1:{self.port}/release-home-page", timeout=5).close()
+
+    def fetching_home_page(self):
+        """Whether the home page has been asked for (and, if held, is waiting)."""
+        return self.requests("/") > 0
 
     def reports(self):
         if not os.path.exists(self.log):

@@ -9,6 +9,7 @@ the close dialog, what the panes show, and that the main page's music plays.
 Environment: MUSICBOX_BINARY (the program), MUSICBOX_SCREENSHOTS (where pictures go).
 """
 import re
+import signal
 import subprocess
 import time
 import unittest
@@ -33,25 +34,30 @@ class RealWindowTest(unittest.TestCase):
         return program
 
     def test_start_up_welcome_page_main_page_and_music(self):
-        slow = Site(self.desktop, home_page_delay=1.5)
+        slow = Site(self.desktop, hold_home_page=True)
         self.addCleanup(slow.stop)
         program = self.start(slow)
         window = program.find()
         self.assertIsNotNone(window)
+        self.assertTrue(wait_for(slow.fetching_home_page))
+        time.sleep(0.5)
         self.assertFalse(window.info()["mapped"], "the window is hidden while start-up fetches")
+        slow.release_home_page()
         shown = wait_for(lambda: window.info()["mapped"], timeout=10)
         self.assertTrue(shown)
         self.assertEqual(window.geometry(), (170, 144, 684, 480))
-        time.sleep(1.0)
-        welcome = self.desktop.screenshot("welcome")
-        r, g, b = self.desktop.colour(welcome, 500, 380, 40, 40)
-        self.assertGreater(b, r + 60, f"the welcome page shows in the window: {(r, g, b)}")
         self.assertEqual(program.web_processes(), 2)
+
+        def welcome_shows(shot):
+            r, g, b = shot.mean(500, 380, 40, 40)
+            return b > r + 60
+        welcome = self.desktop.screenshot_when("welcome", welcome_shows)
+        self.assertTrue(welcome_shows(welcome),
+                        f"the welcome page shows in the window: {welcome.mean(500, 380, 40, 40)}")
 
         # The main page replaces it; the welcome pane's web process ends.
         self.assertTrue(wait_for(lambda: program.web_processes() == 1, timeout=8))
-        time.sleep(1.0)
-        main = self.desktop.screenshot("main")
+        main = self.desktop.screenshot_when("main", lambda shot: max(shot.mean(500, 500, 40, 40)) < 60)
         r, g, b = self.desktop.colour(main, 500, 500, 40, 40)
         self.assertLess(max(r, g, b), 60, f"the main page's dark body shows: {(r, g, b)}")
         self.assertEqual(self.desktop.colour(main, 0, 0, 100, 100), (0, 0, 0))  # the desktop
@@ -74,9 +80,9 @@ class RealWindowTest(unittest.TestCase):
                           arrived=lambda: window.geometry() == (x, y, 200, 150))
         self.assertTrue(wait_for(lambda: window.geometry() == (x, y, 200, 150), timeout=5),
                         f"ended at {window.geometry()}")
-        time.sleep(0.5)
-        shot = self.desktop.screenshot("minimum_size")
         # The caption buttons sit where the layout puts them at 200 x 150.
+        shot = self.desktop.screenshot_when("minimum_size", lambda shot: all(
+            sum(shot.mean(x + left, y + 4, 23, 23)) > 3 for left in (128, 151, 174)))
         for left in (128, 151, 174):
             self.assertGreater(sum(self.desktop.colour(shot, x + left, y + 4, 23, 23)), 3, left)
         self.assertEqual(self.desktop.colour(shot, x + 201, y + 20, 40, 40), (0, 0, 0))
@@ -191,24 +197,27 @@ class RealWindowTest(unittest.TestCase):
         program = self.start()
         window = program.shown_window()
         x, y, _, _ = window.geometry()
+        bevel = (x + 658 + 1, y + 4 + 8, 1, 6)  # CloseButton's left edge
+        glyph = (x + 658 + 6, y + 4 + 6, 11, 11)
+        text = (x + 542, y + 6, 50, 16)  # BuyDiscLink's caption
         self.desktop.run("xdotool", "mousemove", "5", "5")
-        time.sleep(0.3)
-        idle = self.desktop.screenshot("frame_idle")
-        self.desktop.run("xdotool", "mousemove", str(x + 658 + 11), str(y + 4 + 11))  # CloseButton
-        time.sleep(0.3)
-        hovered = self.desktop.screenshot("close_hovered")
+        # Painted, the glyph and the caption show; the screen may still be black before that.
+        idle = self.desktop.screenshot_when(
+            "frame_idle", lambda shot: shot.mean(*glyph)[0] > 20 and shot.mean(*text)[0] > 20)
+        self.desktop.run("xdotool", "mousemove", str(x + 658 + 11), str(y + 4 + 11))
+        hovered = self.desktop.screenshot_when("close_hovered", lambda shot: shot.mean(*bevel)[0] > 40)
         # The hover image has a bevelled frame where the normal one is black.
-        self.assertEqual(idle.mean(x + 658 + 1, y + 4 + 8, 1, 6), (0, 0, 0))
-        self.assertGreater(hovered.mean(x + 658 + 1, y + 4 + 8, 1, 6)[0], 40)
-        self.assertGreater(hovered.mean(x + 658 + 6, y + 4 + 6, 11, 11)[0],
-                           idle.mean(x + 658 + 6, y + 4 + 6, 11, 11)[0], "the glyph is brighter")
+        self.assertEqual(idle.mean(*bevel), (0, 0, 0))
+        self.assertGreater(hovered.mean(*bevel)[0], 40)
+        self.assertGreater(hovered.mean(*glyph)[0], idle.mean(*glyph)[0], "the glyph is brighter")
 
-        self.desktop.run("xdotool", "mousemove", str(x + 542 + 25), str(y + 6 + 8))  # BuyDiscLink
-        time.sleep(0.3)
-        link = self.desktop.screenshot("link_hovered")
-        r, g, b = link.mean(x + 542, y + 6, 50, 16)
-        self.assertTrue(g > 2 * r and g > 2 * b, f"the text turns green: {(r, g, b)}")
-        r, g, b = idle.mean(x + 542, y + 6, 50, 16)
+        def green(shot):
+            r, g, b = shot.mean(*text)
+            return g > 2 * r and g > 2 * b
+        self.desktop.run("xdotool", "mousemove", str(x + 542 + 25), str(y + 6 + 8))
+        link = self.desktop.screenshot_when("link_hovered", green)
+        self.assertTrue(green(link), f"the text turns green: {link.mean(*text)}")
+        r, g, b = idle.mean(*text)
         self.assertTrue(abs(r - g) < 8 and abs(g - b) < 8, f"and is white otherwise: {(r, g, b)}")
 
     def test_minimise_hides_the_window(self):
@@ -258,6 +267,7 @@ class RealWindowTest(unittest.TestCase):
         window = program.find()
         self.assertTrue(program.wait_for_line("step minimised-and-hidden"))
         self.assertTrue(wait_for(window.hidden), f"withdrawn, not {window.wm_state()}")
+        program.process.send_signal(signal.SIGUSR1)
         self.assertTrue(program.wait_for_line("step shown-again"))
         self.assertTrue(wait_for(window.minimised), f"minimised, not {window.wm_state()}")
         time.sleep(0.5)  # nothing restores it later either
@@ -307,9 +317,10 @@ class MaximiseBesideThePanelTest(unittest.TestCase):
                 self.assertTrue(expected_area(area), f"free area {area}")
                 window.click(635 + 11, 4 + 11)
                 self.assertTrue(wait_for(lambda: window.geometry() == area), f"{window.geometry()} != {area}")
-                shot = desktop.screenshot("maximised_panel_" + name)
                 # The close button followed to the right edge of the free area.
-                self.assertGreater(sum(desktop.colour(shot, area[0] + area[2] - 26 + 6, area[1] + 4 + 6, 11, 11)), 30)
+                close = (area[0] + area[2] - 26 + 6, area[1] + 4 + 6, 11, 11)
+                shot = desktop.screenshot_when("maximised_panel_" + name, lambda shot: sum(shot.mean(*close)) > 30)
+                self.assertGreater(sum(shot.mean(*close)), 30)
                 window.click(area[2] - 49 + 11, 4 + 11)
                 self.assertTrue(wait_for(lambda: window.geometry() == (378, 200, 684, 480)),
                                 f"restored to {window.geometry()}")

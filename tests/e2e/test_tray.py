@@ -171,7 +171,7 @@ class StatusNotifierItemTest(unittest.TestCase):
         self.assertEqual(html_only.opened(), [f"http://127.0.0.1:{self.site.port}/music/yyh/buy/index.htm"])
 
     def test_the_icon_is_up_and_answers_before_the_start_up_fetch_ends(self):
-        slow = Site(self.desktop, home_page_delay=4.0)
+        slow = Site(self.desktop, hold_home_page=True)
         self.addCleanup(slow.stop)
         watcher = Watcher(self.desktop)
         self.addCleanup(watcher.stop)
@@ -180,6 +180,7 @@ class StatusNotifierItemTest(unittest.TestCase):
         self.assertTrue(wait_for(lambda: watcher.registered(), timeout=10))
         item = watcher.registered()[-1]
         window = program.find()
+        self.assertTrue(wait_for(slow.fetching_home_page))
         self.assertFalse(window.info()["mapped"], "registered while the window is still hidden")
         # A panel reads the picture and the tip while the thread blocks in the fetch.
         self.assertIn("Marovi音乐盒", self.item_property(item, "ToolTip"))
@@ -188,6 +189,7 @@ class StatusNotifierItemTest(unittest.TestCase):
         self.call(item, "Activate", "0", "0")
         self.assertNotIn("input tray 1", program.trace())
         self.assertFalse(window.info()["mapped"], "still fetching")
+        slow.release_home_page()
         self.assertTrue(program.wait_for_line("input tray 1", timeout=15), "taken up once the loop runs")
         trace = program.trace()
         self.assertLess(trace.index("event MainWindow OnSizeChanged 684 480"), trace.index("input tray 1"),

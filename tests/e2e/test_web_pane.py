@@ -27,6 +27,12 @@ def row(n, column=0):
     return PANE[0] + 20 + 100 + 420 * column, PANE[1] + 20 + 50 * n + 20
 
 
+def inside_page(colour):
+    """Whether a colour is inside.htm's red, the page a plain link leads to."""
+    r, g, _ = colour
+    return r > g + 100
+
+
 def handler_world():
     """A recorder as the desktop's handler for every scheme and type a page could hand over:
     web and mail addresses, local files, inline data, scripts, HTML and other documents."""
@@ -105,11 +111,10 @@ class WebPaneTest(unittest.TestCase):
         # A link without a target of its own navigates in the pane.
         self.press(window, 7)
         self.assertTrue(wait_for(lambda: self.site.requests(TEST + "inside.htm") == 1))
-        time.sleep(0.8)
-        shot = self.desktop.screenshot("web_pane_inside")
         x, y = window.geometry()[:2]
-        r, g, b = self.desktop.colour(shot, x + 300, y + 300, 20, 20)
-        self.assertGreater(r, g + 100, f"the linked page shows in the pane: {(r, g, b)}")
+        middle = (x + 300, y + 300, 20, 20)
+        shot = self.desktop.screenshot_when("web_pane_inside", lambda shot: inside_page(shot.mean(*middle)))
+        self.assertTrue(inside_page(shot.mean(*middle)), f"the linked page shows in the pane: {shot.mean(*middle)}")
 
     def test_fifty_pop_ups_without_a_click_open_nothing(self):
         program, window = self.start("popups.htm")
@@ -184,6 +189,17 @@ class WebPaneTest(unittest.TestCase):
         for pid in self.web_process_pids(program):
             os.kill(pid, 9)
 
+    def stopped_page_shows(self, window, name, timeout):
+        """Whether the program's own page for a page that stopped comes: its reload link's blue
+        where the test pages have their background."""
+        x, y = window.geometry()[:2]
+        area = (x + PANE[0] + 350, y + PANE[1] + 80, 10, 10)
+
+        def blue(shot):
+            r, _, b = shot.mean(*area)
+            return b > r + 60
+        return blue(self.desktop.screenshot_when(name, blue, timeout))
+
     def test_a_killed_web_process_brings_its_page_back_three_times_a_minute(self):
         program, window = self.start("plain.htm")
         self.assertEqual(self.site.requests(MAIN), 1)
@@ -193,10 +209,9 @@ class WebPaneTest(unittest.TestCase):
             self.assertTrue(wait_for(lambda: program.web_processes() == 1))
         # The fourth time in a minute the program's own page stays, and nothing is fetched.
         self.kill_web_process(program)
-        self.assertTrue(wait_for(lambda: program.web_processes() == 1))
-        time.sleep(1.5)
+        self.assertTrue(self.stopped_page_shows(window, "web_pane_stopped_page", timeout=10))
+        time.sleep(1.0)
         self.assertEqual(self.site.requests(MAIN), 4)
-        self.desktop.screenshot("web_pane_stopped_page")
         self.assertTrue(window.info()["mapped"])
         # Its link loads the page again.
         self.press(window, 1)
@@ -208,10 +223,10 @@ class WebPaneTest(unittest.TestCase):
         # Each load is stopped at the limit: three reloads, then the program's own page.
         self.assertTrue(wait_for(lambda: self.site.reports().count("hog=started") == 4, timeout=90),
                         self.site.reports().count("hog=started"))
-        time.sleep(8)
+        self.assertTrue(self.stopped_page_shows(window, "web_pane_memory_stopped", timeout=30))
+        time.sleep(2.0)
         self.assertEqual(self.site.reports().count("hog=started"), 4)
         self.assertEqual(self.site.requests(MAIN), 4)
-        self.desktop.screenshot("web_pane_memory_stopped")
         self.close(program, window)
 
     def test_a_page_that_loops_for_ever_leaves_the_frame_usable_and_ends_with_it(self):
@@ -222,11 +237,11 @@ class WebPaneTest(unittest.TestCase):
         self.assertEqual(len(pids), 1)
         # The frame answers: maximise and restore with its buttons.
         before = window.geometry()
-        window.click(635 + 11, 4 + 11)
-        changed = wait_for(lambda: window.geometry() != before)
-        self.desktop.screenshot("web_pane_loop_maximised")
-        self.assertTrue(changed, "the maximise button answers")
         area = self.desktop.work_area()
+        window.click(635 + 11, 4 + 11)
+        maximised = wait_for(lambda: window.geometry() == area)
+        self.desktop.screenshot("web_pane_loop_maximised")
+        self.assertTrue(maximised, f"the maximise button answers: {window.geometry()}")
         window.click(area[2] - 49 + 11, 4 + 11)
         self.assertTrue(wait_for(lambda: window.geometry()[2:] == before[2:]))
         self.close(program, window)
@@ -259,8 +274,7 @@ class WebPaneTest(unittest.TestCase):
 
         # Back and forward, by keys and by the mouse's side buttons; the inside page is red.
         def red():
-            r, g, b = self.colour_at(window, 500, 300, "web_pane_history")
-            return r > g + 100
+            return inside_page(self.colour_at(window, 500, 300, "web_pane_history"))
         self.press(window, 0)
         self.assertTrue(wait_for(red), "the link navigates")
         for action, expected in (("alt+Left", False), ("alt+Right", True), ("8", False), ("9", True)):
@@ -477,9 +491,10 @@ class WebPaneTest(unittest.TestCase):
                                 state)
             self.desktop.run("xdotool", "key", "Escape")
             self.assertTrue(wait_for(lambda: window.geometry() == before), f"{state}: {window.geometry()}")
-            time.sleep(1.0)
-            back = self.desktop.screenshot(f"web_pane_film_back_{state}")
             x, y = before[:2]
+            buttons = [(x + left, y + 4, 23, 23) for left in (612, 635, 658)]
+            back = self.desktop.screenshot_when(f"web_pane_film_back_{state}", lambda shot: all(
+                shot.mean(*b) == frame.mean(*b) for b in buttons))
             for left in (612, 635, 658):  # the caption buttons are where they were
                 self.assertEqual(self.desktop.colour(back, x + left, y + 4, 23, 23),
                                  self.desktop.colour(frame, x + left, y + 4, 23, 23), f"{state}: {left}")
@@ -535,7 +550,8 @@ class MediaControlsTest(unittest.TestCase):
                                                                  "PlaybackStatus")))
         self.call(player, "org.mpris.MediaPlayer2.Player", "Pause")
         self.assertTrue(wait_for(lambda: self.paused() is True, timeout=5), "the film pauses")
-        self.assertIn("Paused", self.get(player, "org.mpris.MediaPlayer2.Player", "PlaybackStatus"))
+        self.assertTrue(wait_for(lambda: "Paused" in self.get(player, "org.mpris.MediaPlayer2.Player",
+                                                                "PlaybackStatus"), timeout=5))
         self.call(player, "org.mpris.MediaPlayer2.Player", "Play")
         self.assertTrue(wait_for(lambda: self.paused() is False, timeout=5), "and plays again")
 

@@ -8,8 +8,11 @@
 //   (none)          the program itself, with its own bindings
 //   due-timer       OnCreated starts a 1 ms timer, lets it fall due, then queues the
 //                   window's destruction: which of the two the loop takes up first
-//   show-minimised  shown, minimised and hidden, then shown again
+//   show-minimised  shown, minimised and hidden, then shown again once sent SIGUSR1
+#include <glib-unix.h>
 #include <glib.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <string>
@@ -123,10 +126,20 @@ constexpr Binding DueTimerBindings[] = {{MainWindow, OnCreated, DueTimerThenDest
 
 // --- show-minimised --------------------------------------------------------------------
 
+// Set when the test, having seen the window withdrawn, asks for it to be shown again.
+bool showAgainAsked = false;
+
 void StartShowMinimised(Host& host) {
     host.SetProperty(MainWindow, Caption, ProductTitle);  // so that the tests find it
     host.SetProperty(RevealTimer, TimerPeriod, 300);
-    host.SetProperty(SwitchTimer, TimerPeriod, 1500);
+    host.SetProperty(SwitchTimer, TimerPeriod, 500);
+    g_unix_signal_add(
+        SIGUSR1,
+        [](gpointer) -> gboolean {
+            showAgainAsked = true;
+            return G_SOURCE_CONTINUE;
+        },
+        nullptr);
 }
 
 void ShowOnce(Host& host) {
@@ -135,7 +148,8 @@ void ShowOnce(Host& host) {
     Line("step shown");
 }
 
-// First minimised and hidden, as the minimise button leaves it; then shown again.
+// First minimised and hidden, as the minimise button leaves it; then shown again when asked
+// (the ticks before the window is first shown find it hidden and wait as well).
 void MinimiseThenShow(Host& host) {
     if (host.GetBoolean(MainWindow, Visible)) {
         host.SetProperty(MainWindow, WindowState, WindowMinimized);
@@ -143,6 +157,7 @@ void MinimiseThenShow(Host& host) {
         Line("step minimised-and-hidden");
         return;
     }
+    if (!showAgainAsked) return;
     host.SetProperty(SwitchTimer, TimerPeriod, 0);
     host.SetProperty(MainWindow, Visible, true);
     Line("step shown-again");
