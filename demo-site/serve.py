@@ -5,6 +5,9 @@ page asked for ("get=PATH"), so that a test can tell what reached the server.
 
 Usage: serve.py PORT [REPORT_LOG [HOME_PAGE_DELAY [MAIN_PAGE]]]
 
+With PORT 0 the system picks a free port, and the server writes it on a line of its own on
+standard output once it listens.
+
 HOME_PAGE_DELAY holds the home page (which the program reads at start-up) for so many
 seconds, or, given as "held", until someone asks for /release-home-page (at most a minute),
 so that a test can look at the program while its start-up fetch waits.
@@ -200,6 +203,8 @@ def main():
     Handler.home_page_delay = float(delay) if delay and not Handler.home_page_held else 0.0
     Handler.main_page = sys.argv[4] if len(sys.argv) > 4 and sys.argv[4] else None
     server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
+    if port == 0:
+        print(server.server_address[1], flush=True)
     server.serve_forever()
 
 

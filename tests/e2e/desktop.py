@@ -4,7 +4,6 @@ import ctypes
 import os
 import re
 import shutil
-import socket
 import struct
 import subprocess
 import sys
@@ -21,12 +20,6 @@ TRACED = os.environ.get("MUSICBOX_TRACED_PROGRAM",
                         os.path.join(SOURCE, "build/default/tests/musicbox_traced_program"))
 TITLE = "^Marovi音乐盒$"
 DIALOG_TITLE = "^Marovi音乐盒消息$"
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def wait_for(predicate, timeout=10.0, step=0.05):
@@ -68,7 +61,7 @@ class Desktop:
             with open(rc, "w") as f:
                 f.write(config)
             self.spawn(["tint2", "-c", rc])
-            wait_for(lambda: self.work_area() != (0, 0, 1024, 768), timeout=5)
+            assert wait_for(lambda: self.work_area() != (0, 0, 1024, 768)), "the panel took its place"
 
     def start_session_bus(self):
         """A private session bus for the programs started from here on."""
@@ -210,11 +203,12 @@ class Site:
     def __init__(self, desktop, hold_home_page=False, main_page=""):
         """With hold_home_page, the home page (the program's start-up fetch) is answered only
         once release_home_page() is called."""
-        self.port = free_port()
         self.log = tempfile.mktemp(prefix="musicbox-report-")
+        # The server takes a port the system picks and says which, once it listens.
         self.process = desktop.spawn([sys.executable, os.path.join(SOURCE, "demo-site/serve.py"),
-                                      str(self.port), self.log, "held" if hold_home_page else "", main_page])
-        wait_for(self.answers)
+                                      "0", self.log, "held" if hold_home_page else "", main_page],
+                                     stdout=subprocess.PIPE, text=True)
+        self.port = int(self.process.stdout.readline())
 
     def release_home_page(self):
         urllib.request.urlopen(f"http://127.0.0.1:{self.port}/release-home-page", timeout=5).close()
@@ -232,13 +226,6 @@ class Site:
     def requests(self, path):
         """How many times the server was asked for a path (with its query)."""
         return self.reports().count("get=" + path)
-
-    def answers(self):
-        try:
-            socket.create_connection(("127.0.0.1", self.port), timeout=0.2).close()
-            return True
-        except OSError:
-            return False
 
     def audio_positions(self):
         if not os.path.exists(self.log):

@@ -10,11 +10,12 @@ Environment: MUSICBOX_BINARY (the program), MUSICBOX_SCREENSHOTS (where pictures
 """
 import re
 import signal
+import socket
 import subprocess
 import time
 import unittest
 
-from desktop import BINARY, DIALOG_TITLE, Desktop, Program, Site, TracedProgram, free_port, wait_for
+from desktop import BINARY, DIALOG_TITLE, Desktop, Program, Site, TracedProgram, wait_for
 
 
 class RealWindowTest(unittest.TestCase):
@@ -173,8 +174,13 @@ class RealWindowTest(unittest.TestCase):
                         f"moved to {window.geometry()}")
 
     def test_a_server_that_is_down_and_a_crashed_page_stop_nothing(self):
+        # A port held for the test and never listened on: every connection is refused.
+        held = socket.socket()
+        self.addCleanup(held.close)
+        held.bind(("127.0.0.1", 0))
+
         class Down:
-            port = free_port()  # nothing listens here
+            port = held.getsockname()[1]
         program = self.start(Down)
         window = program.shown_window()
         self.assertEqual(window.geometry(), (170, 144, 684, 480))
