@@ -12,7 +12,8 @@
 namespace musicbox::testing {
 namespace {
 
-int ListenOnLoopback(int& port) {
+// A socket bound to a port of the system's choosing on 127.0.0.1; listening on it if told.
+int BindLoopback(int& port, bool listening) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) throw std::runtime_error("socket");
     const int yes = 1;
@@ -21,7 +22,7 @@ int ListenOnLoopback(int& port) {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(fd, 16) != 0) {
+        (listening && listen(fd, 16) != 0)) {
         close(fd);
         throw std::runtime_error("bind/listen on 127.0.0.1");
     }
@@ -74,7 +75,7 @@ void Connection::StaySilent(int seconds) {
 }
 
 HttpTestServer::HttpTestServer(Responder responder) : responder_(std::move(responder)) {
-    listener_ = ListenOnLoopback(port_);
+    listener_ = BindLoopback(port_, true);
     acceptor_ = std::thread([this] { AcceptLoop(); });
 }
 
@@ -124,11 +125,8 @@ void HttpTestServer::Serve(int socket) {
     close(socket);
 }
 
-int UnusedPort() {
-    int port = 0;
-    const int fd = ListenOnLoopback(port);
-    close(fd);  // nothing listens there any more
-    return port;
-}
+RefusingPort::RefusingPort() : fd_(BindLoopback(port_, false)) {}
+
+RefusingPort::~RefusingPort() { close(fd_); }
 
 }  // namespace musicbox::testing

@@ -61,7 +61,20 @@ private:
     std::vector<std::thread> workers_;
 };
 
-// A port on 127.0.0.1 where nothing listens.
-int UnusedPort();
+// A port on 127.0.0.1 that is held, and never listened on, while the object lives: every
+// connection to it is refused, and no other program can take it meanwhile.
+class RefusingPort {
+public:
+    RefusingPort();
+    ~RefusingPort();
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+
+    int Port() const { return port_; }
+
+private:
+    int port_ = 0;
+    int fd_ = -1;
+};
 
 }  // namespace musicbox::testing

@@ -96,8 +96,9 @@ TEST(HttpClientTest, FailuresGiveWhatArrivedBeforeThem) {
     EXPECT_EQ(HttpReadFile(server.Url("/loop")), "");
     EXPECT_LE(server.Requests().size(), 13u);  // the reset, then at most 11 for the loop
 
+    const testing::RefusingPort refusing;
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(HttpReadFile("http://127.0.0.1:" + std::to_string(testing::UnusedPort()) + "/"), "");
+    EXPECT_EQ(HttpReadFile("http://127.0.0.1:" + std::to_string(refusing.Port()) + "/"), "");
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
 }
 
