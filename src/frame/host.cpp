@@ -338,8 +338,10 @@ void Host::SetTrayIcon(ControlId /*window*/, const Bytes& iconFile, const Text& 
         return;
     }
     if (!trayInstalled_) return;
-    backend_.RemoveTrayIcon();
+    // Not installed before the backend removes it: the desktop reports the removal as a change
+    // of host, and the host's rescue of a window in the tray must not answer it.
     trayInstalled_ = false;
+    backend_.RemoveTrayIcon();
 }
 
 void Host::RemoveTrayIcon(ControlId window) { SetTrayIcon(window, Bytes(), Text()); }

@@ -359,6 +359,20 @@ TEST_F(ProgramTest, AWindowInTheTrayComesBackWhenNothingShowsTheIconAnyMore) {
     Run();
 }
 
+// The program's own removal of its icon on the way out is not a panel going away: a window
+// in the tray is not shown again for it.
+TEST_F(ProgramTest, LeavingFromTheTrayLeavesTheWindowHidden) {
+    sim.QueueMenuChoice(ExitItem);
+    sim.At(7000, [&] {
+        sim.Click(MinimizeButton);
+        EXPECT_FALSE(sim.WindowShown());
+        sim.TrayAction(TrayRightClick);
+    });
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(sim.Count("show MainWindow"), 1);  // the splash's, and none on the way out
+    EXPECT_EQ(sim.Count("tray remove"), 1);
+}
+
 TEST_F(ProgramTest, ATrayClickBeforeTheSplashShowsTheWindowEarly) {
     sim.At(100, [&] { sim.TrayAction(TrayClick); });
     sim.At(200, [&] {

@@ -330,9 +330,11 @@ bool SimBackend::SetTrayIcon(const Bytes& iconFile, const Text& tip) {
     return true;
 }
 
+// As on the desktop, no host shows an icon that is gone, and the change is reported at once.
 void SimBackend::RemoveTrayIcon() {
     trayIcon_ = false;
     Record("tray remove");
+    if (input_ != nullptr) input_->InputTrayHostChanged();
 }
 
 void SimBackend::PopupTrayMenu() {

@@ -125,7 +125,7 @@ public:
     int ShowYesNoBox(const Text& text, const Text& title) override;
     bool SetTrayIcon(const Bytes& iconFile, const Text& tip) override;
     void RemoveTrayIcon() override;
-    bool TrayHostPresent() override { return trayHostPresent_; }
+    bool TrayHostPresent() override { return trayIcon_ && trayHostPresent_; }
     void PopupTrayMenu() override;
     bool OpenUri(const std::string& url) override;
     bool OpenWithHtmlHandler(const std::string& url) override;
