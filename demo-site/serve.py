@@ -3,14 +3,14 @@
 what the pages report (the main page reports its audio's playback position) and of every
 page asked for ("get=PATH"), so that a test can tell what reached the server.
 
-Usage: serve.py PORT [REPORT_LOG [HOME_PAGE_DELAY [MAIN_PAGE]]]
+Usage: serve.py PORT [REPORT_LOG [HOLD [MAIN_PAGE]]]
 
 With PORT 0 the system picks a free port, and the server writes it on a line of its own on
 standard output once it listens.
 
-HOME_PAGE_DELAY holds the home page (which the program reads at start-up) for so many
-seconds, or, given as "held", until someone asks for /release-home-page (at most a minute),
-so that a test can look at the program while its start-up fetch waits.
+HOLD given as "held" holds the home page (which the program reads at start-up) until
+someone asks for /release-home-page (at most a minute), so that a test can look at the
+program while its start-up fetch waits.
 
 MAIN_PAGE, a path under this folder, is served in place of the main page, so that a test
 can put one of the pages under music/yyh/test/ into the program's main pane.
@@ -65,8 +65,7 @@ PROTECTED = {
 
 class Handler(http.server.SimpleHTTPRequestHandler):
     report_log = None
-    home_page_delay = 0.0  # a slow home page holds the program's start-up for this long
-    home_page_held = False  # or until /release-home-page is asked for
+    home_page_held = False  # the home page waits until /release-home-page is asked for
     home_page_released = threading.Event()
     main_page = None  # served in place of the main page
     log_lock = threading.Lock()
@@ -120,8 +119,6 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             return
         if url.path == "/" and self.home_page_held:
             self.home_page_released.wait(60)
-        elif url.path == "/" and self.home_page_delay:
-            time.sleep(self.home_page_delay)
         if self.headers.get("Range", "").startswith("bytes=") and self.send_range():
             return
         super().do_GET()
@@ -198,9 +195,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 def main():
     port = int(sys.argv[1])
     Handler.report_log = sys.argv[2] if len(sys.argv) > 2 and sys.argv[2] else None
-    delay = sys.argv[3] if len(sys.argv) > 3 else ""
-    Handler.home_page_held = delay == "held"
-    Handler.home_page_delay = float(delay) if delay and not Handler.home_page_held else 0.0
+    Handler.home_page_held = len(sys.argv) > 3 and sys.argv[3] == "held"
     Handler.main_page = sys.argv[4] if len(sys.argv) > 4 and sys.argv[4] else None
     server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
     if port == 0:

@@ -33,10 +33,11 @@ def wait_for(predicate, timeout=10.0, step=0.05):
 
 
 class Desktop:
-    """Xvfb, openbox and (unless told otherwise) a tint2 panel with its XEmbed tray; a null
+    """Xvfb, openbox and (unless told otherwise) a tint2 panel with its XEmbed tray, where
+    `panel` puts it (tint2's panel_position; None or False for none); a null
     sound device; no session bus unless one is started with start_session_bus()."""
 
-    def __init__(self, panel=True, panel_position="bottom center horizontal"):
+    def __init__(self, panel="bottom center horizontal"):
         self.processes = []
         read, write = os.pipe()
         self.processes.append(subprocess.Popen(
@@ -56,7 +57,7 @@ class Desktop:
         if panel:
             # The stock panel, put where the test asks (tint2's panel_position).
             with open("/etc/xdg/tint2/tint2rc") as f:
-                config = re.sub(r"(?m)^panel_position = .*$", "panel_position = " + panel_position, f.read())
+                config = re.sub(r"(?m)^panel_position = .*$", "panel_position = " + panel, f.read())
             rc = os.path.join(self.home, "tint2rc")
             with open(rc, "w") as f:
                 f.write(config)
@@ -100,6 +101,10 @@ class Desktop:
             wait_for(arrived, timeout=5)
         self.run("xdotool", "mouseup", "1")
 
+    def click(self, x, y, button=1):
+        """A click at a point of the screen, with the left button unless told."""
+        self.run("xdotool", "mousemove", str(x), str(y), "click", str(button))
+
     def work_area(self):
         numbers = re.findall(r"\d+", self.run("xprop", "-root", "_NET_WORKAREA").split("=")[-1])
         return tuple(int(n) for n in numbers[:4]) if len(numbers) >= 4 else (0, 0, 1024, 768)
@@ -118,33 +123,24 @@ class Desktop:
         self._x11.XFree(image)
         return name
 
-    def grab(self):
-        ppm = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=self.env,
-                             capture_output=True).stdout
-        return Screenshot(ppm)
-
     def screenshot(self, name):
         """The whole screen, kept as a PNG in the screenshot folder to look at."""
-        shot = self.grab()
-        shot.save(os.path.join(SHOTS, name + ".png"))
-        return shot
+        return self.screenshot_when(name, lambda shot: True, timeout=0)
 
     def screenshot_when(self, name, shows, timeout=5.0):
         """The screen once shows(shot) holds, or as it is at the timeout: the program paints on
         a frame of its own after whatever the test did, later on a slow machine. Kept like
         screenshot(); the caller asserts on what it returns."""
-        shots = []
+        last = None
 
         def taken():
-            shots.append(self.grab())
-            return shows(shots[-1])
+            nonlocal last
+            last = Screenshot(subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"],
+                                             env=self.env, capture_output=True).stdout)
+            return shows(last)
         wait_for(taken, timeout, step=0.1)
-        shots[-1].save(os.path.join(SHOTS, name + ".png"))
-        return shots[-1]
-
-    @staticmethod
-    def colour(shot, x, y, width=1, height=1):
-        return shot.mean(x, y, width, height)
+        last.save(os.path.join(SHOTS, name + ".png"))
+        return last
 
     def close(self):
         if getattr(self, "_display", None):
@@ -309,7 +305,7 @@ class Window:
     def click(self, x, y, button=1):
         """A click at a point of the window, with the left button unless told."""
         i = self.info()
-        self.desktop.run("xdotool", "mousemove", str(i["x"] + x), str(i["y"] + y), "click", str(button))
+        self.desktop.click(i["x"] + x, i["y"] + y, button)
 
     def wm_state(self):
         """The window manager's word for the window (ICCCM WM_STATE): "Normal", "Iconic",
@@ -394,10 +390,13 @@ class Program:
                 return info["x"] + info["width"] // 2, info["y"] + info["height"] // 2
         return None
 
-    def web_processes(self):
+    def web_process_pids(self):
         out = subprocess.run(["pgrep", "-P", str(self.process.pid), "-f", "WebKitWebProcess"],
                              capture_output=True, text=True).stdout
-        return len(out.split())
+        return [int(p) for p in out.split()]
+
+    def web_processes(self):
+        return len(self.web_process_pids())
 
     def stop(self):
         if self.process.poll() is None:

@@ -227,18 +227,19 @@ class PackageTest(unittest.TestCase):
         x, y, width, height = window.geometry()
         self.assertEqual((width, height), (684, 480))
 
-        def welcome_shows():
-            r, g, b = desktop.colour(desktop.screenshot("package_welcome"), x + 330, y + 236, 40, 40)
+        def welcome_shows(shot):
+            r, g, b = shot.mean(x + 330, y + 236, 40, 40)
             return b > r + 60
-        self.assertTrue(wait_for(welcome_shows, timeout=15, step=0.2), "the welcome page never showed")
+        self.assertTrue(welcome_shows(desktop.screenshot_when("package_welcome", welcome_shows, timeout=15)),
+                        "the welcome page never showed")
         self.assertTrue(site.requested(WELCOME_PAGE))
 
-        def main_page_shows():
-            shot = desktop.screenshot("package_main")
-            r, g, b = desktop.colour(shot, x + 330, y + 236, 40, 40)
-            return max(desktop.colour(shot, x + 330, y + 356, 40, 40)) < 60 and b <= r + 60
+        def main_page_shows(shot):
+            r, g, b = shot.mean(x + 330, y + 236, 40, 40)
+            return max(shot.mean(x + 330, y + 356, 40, 40)) < 60 and b <= r + 60
         self.assertTrue(wait_for(lambda: site.requested(MAIN_PAGE), timeout=15), "the main page was never asked for")
-        self.assertTrue(wait_for(main_page_shows, timeout=15, step=0.2), "the main page never replaced the welcome page")
+        self.assertTrue(main_page_shows(desktop.screenshot_when("package_main", main_page_shows, timeout=15)),
+                        "the main page never replaced the welcome page")
         self.assertTrue(wait_for(lambda: len(set(site.audio_positions()) - {0.0}) >= 2, timeout=15),
                         f"the main page's music does not play: {site.audio_positions()[-5:]}")
         self.assertTrue(site.requested("/"), "the home page was read for the latest-version notice")

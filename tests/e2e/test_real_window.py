@@ -8,6 +8,7 @@ the close dialog, what the panes show, and that the main page's music plays.
 
 Environment: MUSICBOX_BINARY (the program), MUSICBOX_SCREENSHOTS (where pictures go).
 """
+import contextlib
 import re
 import signal
 import socket
@@ -58,10 +59,11 @@ class RealWindowTest(unittest.TestCase):
 
         # The main page replaces it; the welcome pane's web process ends.
         self.assertTrue(wait_for(lambda: program.web_processes() == 1, timeout=8))
-        main = self.desktop.screenshot_when("main", lambda shot: max(shot.mean(500, 500, 40, 40)) < 60)
-        r, g, b = self.desktop.colour(main, 500, 500, 40, 40)
-        self.assertLess(max(r, g, b), 60, f"the main page's dark body shows: {(r, g, b)}")
-        self.assertEqual(self.desktop.colour(main, 0, 0, 100, 100), (0, 0, 0))  # the desktop
+        def dark_body(shot):
+            return max(shot.mean(500, 500, 40, 40)) < 60
+        main = self.desktop.screenshot_when("main", dark_body)
+        self.assertTrue(dark_body(main), f"the main page's dark body shows: {main.mean(500, 500, 40, 40)}")
+        self.assertEqual(main.mean(0, 0, 100, 100), (0, 0, 0))  # the desktop
 
         # Its music plays: the position it reports moves on.
         self.assertTrue(wait_for(lambda: len(set(slow.audio_positions()) - {0.0}) >= 2, timeout=8),
@@ -82,11 +84,13 @@ class RealWindowTest(unittest.TestCase):
         self.assertTrue(wait_for(lambda: window.geometry() == (x, y, 200, 150), timeout=5),
                         f"ended at {window.geometry()}")
         # The caption buttons sit where the layout puts them at 200 x 150.
-        shot = self.desktop.screenshot_when("minimum_size", lambda shot: all(
-            sum(shot.mean(x + left, y + 4, 23, 23)) > 3 for left in (128, 151, 174)))
-        for left in (128, 151, 174):
-            self.assertGreater(sum(self.desktop.colour(shot, x + left, y + 4, 23, 23)), 3, left)
-        self.assertEqual(self.desktop.colour(shot, x + 201, y + 20, 40, 40), (0, 0, 0))
+        buttons = [(x + left, y + 4, 23, 23) for left in (128, 151, 174)]
+
+        def buttons_drawn(shot):
+            return all(sum(shot.mean(*b)) > 3 for b in buttons)
+        shot = self.desktop.screenshot_when("minimum_size", buttons_drawn)
+        self.assertTrue(buttons_drawn(shot), [shot.mean(*b) for b in buttons])
+        self.assertEqual(shot.mean(x + 201, y + 20, 40, 40), (0, 0, 0))
 
     def test_maximise_fills_the_work_area_and_restore_goes_to_its_place(self):
         program = self.start()
@@ -311,13 +315,14 @@ class MaximiseBesideThePanelTest(unittest.TestCase):
                   lambda a: a[0] > 0 and a[1] == 0 and a[0] + a[2] == 1024 and a[3] == 768),
                  ("none", None, lambda a: a == (0, 0, 1024, 768))]
         for name, position, expected_area in cases:
-            with self.subTest(panel=position):
-                desktop = Desktop(panel=position is not None, panel_position=position or "")
-                self.addCleanup(desktop.close)
+            # Each case's desktop, site and program end before the next case starts.
+            with self.subTest(panel=position), contextlib.ExitStack() as case:
+                desktop = Desktop(panel=position)
+                case.callback(desktop.close)
                 site = Site(desktop)
-                self.addCleanup(site.stop)
+                case.callback(site.stop)
                 program = Program(desktop, site)
-                self.addCleanup(program.stop)
+                case.callback(program.stop)
                 window = program.shown_window()
                 area = desktop.work_area()
                 self.assertTrue(expected_area(area), f"free area {area}")
@@ -325,12 +330,14 @@ class MaximiseBesideThePanelTest(unittest.TestCase):
                 self.assertTrue(wait_for(lambda: window.geometry() == area), f"{window.geometry()} != {area}")
                 # The close button followed to the right edge of the free area.
                 close = (area[0] + area[2] - 26 + 6, area[1] + 4 + 6, 11, 11)
-                shot = desktop.screenshot_when("maximised_panel_" + name, lambda shot: sum(shot.mean(*close)) > 30)
-                self.assertGreater(sum(shot.mean(*close)), 30)
+
+                def close_button_drawn(shot):
+                    return sum(shot.mean(*close)) > 30
+                shot = desktop.screenshot_when("maximised_panel_" + name, close_button_drawn)
+                self.assertTrue(close_button_drawn(shot), shot.mean(*close))
                 window.click(area[2] - 49 + 11, 4 + 11)
                 self.assertTrue(wait_for(lambda: window.geometry() == (378, 200, 684, 480)),
                                 f"restored to {window.geometry()}")
-                program.stop()
 
 
 if __name__ == "__main__":

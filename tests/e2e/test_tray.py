@@ -81,10 +81,12 @@ class StatusNotifierItemTest(unittest.TestCase):
         cls.site.stop()
         cls.desktop.close()
 
-    def start(self):
-        watcher = Watcher(self.desktop)
+    def start(self, kind=Program, site=None, host=True):
+        """A watcher (with a host unless told), then the program (plain unless told) against
+        the test's site or the one given, once its item has registered."""
+        watcher = Watcher(self.desktop, host=host)
         self.addCleanup(watcher.stop)
-        program = Program(self.desktop, self.site, self.recorder.env)
+        program = kind(self.desktop, site or self.site, env=self.recorder.env)
         self.addCleanup(program.stop)
         self.assertTrue(wait_for(lambda: watcher.registered(), timeout=10), "the item registers")
         return watcher, program, watcher.registered()[-1]
@@ -173,12 +175,7 @@ class StatusNotifierItemTest(unittest.TestCase):
     def test_the_icon_is_up_and_answers_before_the_start_up_fetch_ends(self):
         slow = Site(self.desktop, hold_home_page=True)
         self.addCleanup(slow.stop)
-        watcher = Watcher(self.desktop)
-        self.addCleanup(watcher.stop)
-        program = TracedProgram(self.desktop, slow, env=self.recorder.env)
-        self.addCleanup(program.stop)
-        self.assertTrue(wait_for(lambda: watcher.registered(), timeout=10))
-        item = watcher.registered()[-1]
+        _, program, item = self.start(TracedProgram, slow)
         window = program.find()
         self.assertTrue(wait_for(slow.fetching_home_page))
         self.assertFalse(window.info()["mapped"], "registered while the window is still hidden")
@@ -197,11 +194,7 @@ class StatusNotifierItemTest(unittest.TestCase):
         self.assertTrue(wait_for(lambda: window.info()["mapped"], timeout=10))
 
     def test_a_watcher_without_a_host_keeps_the_window_on_the_taskbar(self):
-        watcher = Watcher(self.desktop, host=False)
-        self.addCleanup(watcher.stop)
-        program = Program(self.desktop, self.site, self.recorder.env)
-        self.addCleanup(program.stop)
-        self.assertTrue(wait_for(lambda: watcher.registered(), timeout=10), "the item registers")
+        watcher, program, _ = self.start(host=False)
         window = program.shown_window()
         window.click(612 + 11, 4 + 11)
         self.assertTrue(wait_for(window.minimised), f"minimised, not {window.wm_state()}")
@@ -233,12 +226,7 @@ class StatusNotifierItemTest(unittest.TestCase):
     def test_the_systems_requests_to_end_end_it_as_a_close_request(self):
         for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             with self.subTest(signal=number.name):
-                watcher = Watcher(self.desktop)
-                self.addCleanup(watcher.stop)
-                program = TracedProgram(self.desktop, self.site, env=self.recorder.env)
-                self.addCleanup(program.stop)
-                self.assertTrue(wait_for(lambda: watcher.registered(), timeout=10))
-                item = watcher.registered()[-1]
+                watcher, program, item = self.start(TracedProgram)
                 program.shown_window()
                 program.process.send_signal(number)
                 self.assertEqual(program.process.wait(10), 0)
@@ -290,7 +278,7 @@ class SessionBusLossTest(unittest.TestCase):
         self.assertIsNotNone(icon, "the icon moved to the panel's tray")
         window.click(612 + 11, 4 + 11)
         self.assertTrue(wait_for(window.hidden), f"withdrawn, not {window.wm_state()}")
-        desktop.run("xdotool", "mousemove", str(icon[0]), str(icon[1]), "click", "1")
+        desktop.click(*icon)
         self.assertTrue(wait_for(lambda: window.wm_state() == "Normal"), "the tray icon brings it back")
 
 
@@ -353,8 +341,8 @@ class XEmbedTrayTest(unittest.TestCase):
         dialog = program.find(DIALOG_TITLE)
         self.assertIsNotNone(dialog, "the question shows")
         self.assertTrue(wait_for(lambda: dialog.info()["mapped"]))
-        self.desktop.run("xdotool", "mousemove", str(icon[0]), str(icon[1]), "click", "3")
-        self.assertTrue(wait_for(lambda: "input tray 3" in program.trace()), "the click reached the program")
+        self.desktop.click(*icon, button=3)
+        self.assertTrue(program.wait_for_line("input tray 3"), "the click reached the program")
         self.assertTrue(wait_for(lambda: popup_menus(self.desktop, program)), "and its menu shows")
         self.desktop.screenshot("tray_menu_over_question")
         self.desktop.run("xdotool", "key", "Escape")
@@ -362,7 +350,7 @@ class XEmbedTrayTest(unittest.TestCase):
         self.assertTrue(dialog.info()["mapped"], "the question is still open")
 
         # The menu's exit item ends the program, and the open question goes with the window.
-        self.desktop.run("xdotool", "mousemove", str(icon[0]), str(icon[1]), "click", "3")
+        self.desktop.click(*icon, button=3)
         self.assertTrue(wait_for(lambda: popup_menus(self.desktop, program)))
         self.desktop.run("xdotool", "key", *(["Down"] * 6), "Return")
         self.assertEqual(program.process.wait(10), 0)
@@ -374,12 +362,12 @@ class XEmbedTrayTest(unittest.TestCase):
         before = window.geometry()
         window.click(612 + 11, 4 + 11)
         self.assertTrue(wait_for(window.hidden), f"withdrawn, not {window.wm_state()}")
-        self.desktop.run("xdotool", "mousemove", str(icon[0]), str(icon[1]), "click", "1")
+        self.desktop.click(*icon)
         self.assertTrue(wait_for(lambda: window.info()["mapped"]), "a click brings it back")
         self.assertTrue(wait_for(lambda: window.geometry() == before))
 
         # The tray sits at the top left, so the menu fits where it is asked to go.
-        self.desktop.run("xdotool", "mousemove", str(icon[0]), str(icon[1]), "click", "3")
+        self.desktop.click(*icon, button=3)
         self.assertTrue(wait_for(lambda: popup_menus(self.desktop, program)), "a right click shows the menu")
         self.assertIn((icon[0] + 3, icon[1] + 3), popup_menus(self.desktop, program))
         self.desktop.run("xdotool", "key", "Escape")

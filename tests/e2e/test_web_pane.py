@@ -72,7 +72,6 @@ class WebPaneTest(unittest.TestCase):
     def test_new_windows_go_to_the_desktop_for_web_and_mail_addresses_only(self):
         program, window = self.start("new-windows.htm")
         base = f"http://127.0.0.1:{self.site.port}"
-        # row, what the desktop is handed (None: nothing)
         # row, column, what the desktop is handed (None: nothing)
         cases = [
             (0, 0, base + TEST + "opened.htm?via=blank"),
@@ -180,13 +179,8 @@ class WebPaneTest(unittest.TestCase):
 
     # --- Crashes -------------------------------------------------------------------------
 
-    def web_process_pids(self, program):
-        out = subprocess.run(["pgrep", "-P", str(program.process.pid), "-f", "WebKitWebProcess"],
-                             capture_output=True, text=True).stdout
-        return [int(p) for p in out.split()]
-
     def kill_web_process(self, program):
-        for pid in self.web_process_pids(program):
+        for pid in program.web_process_pids():
             os.kill(pid, 9)
 
     def stopped_page_shows(self, window, name, timeout):
@@ -233,7 +227,7 @@ class WebPaneTest(unittest.TestCase):
         program, window = self.start("loop.htm")
         self.assertTrue(wait_for(lambda: "loop=started" in self.site.reports()))
         time.sleep(1.0)
-        pids = self.web_process_pids(program)
+        pids = program.web_process_pids()
         self.assertEqual(len(pids), 1)
         # The frame answers: maximise and restore with its buttons.
         before = window.geometry()
@@ -259,7 +253,7 @@ class WebPaneTest(unittest.TestCase):
 
     def colour_at(self, window, x, y, name):
         wx, wy = window.geometry()[:2]
-        return self.desktop.colour(self.desktop.screenshot(name), wx + x, wy + y, 4, 4)
+        return self.desktop.screenshot(name).mean(wx + x, wy + y, 4, 4)
 
     def keys(self, window, *keys):
         self.desktop.run("xdotool", "windowactivate", "--sync", window.id, "key", "--delay", "60", *keys)
@@ -280,8 +274,7 @@ class WebPaneTest(unittest.TestCase):
         for action, expected in (("alt+Left", False), ("alt+Right", True), ("8", False), ("9", True)):
             if action.isdigit():
                 window.click(500, 300)
-                i = window.info()
-                self.desktop.run("xdotool", "mousemove", str(i["x"] + 500), str(i["y"] + 300), "click", action)
+                window.click(500, 300, button=action)
             else:
                 self.keys(window, action)
             self.assertTrue(wait_for(lambda: red() == expected, timeout=5), action)
@@ -443,8 +436,10 @@ class WebPaneTest(unittest.TestCase):
         self.press(window, 3)
         self.answer(program, window, ["Return"], text="marovi\tportal", what="login")
         wx, wy = window.geometry()[:2]
-        self.assertTrue(wait_for(lambda: self.desktop.colour(self.desktop.screenshot("web_pane_login"),
-                                                             wx + 500, wy + 300, 4, 4)[0] > 150),
+
+        def protected_page(shot):
+            return shot.mean(wx + 500, wy + 300, 4, 4)[0] > 150
+        self.assertTrue(protected_page(self.desktop.screenshot_when("web_pane_login", protected_page, timeout=10)),
                         "the protected page shows")
 
     # --- Films ---------------------------------------------------------------------------
@@ -471,8 +466,8 @@ class WebPaneTest(unittest.TestCase):
         # Playing, then paused: a paused film decodes no further frame, so its picture on the
         # whole screen is the one it already had. The middle of the screen is then the test
         # picture's green bar.
-        def film_green(colour):
-            r, g, b = colour
+        def film_green(shot):
+            r, g, b = shot.mean(500, 250, 20, 20)  # the middle of the screen
             return g > 200 and r < 60 and b < 60
         for state, pause_row in (("playing", None), ("paused", 1)):
             if pause_row is not None:
@@ -481,23 +476,19 @@ class WebPaneTest(unittest.TestCase):
             self.press(window, 0)  # the film's own fullscreen, after a click
             self.assertTrue(wait_for(lambda: window.geometry() == (0, 0, 1024, 768)),
                             f"{state}: {window.geometry()}")
-            self.assertTrue(wait_for(lambda: film_green(self.desktop.colour(
-                self.desktop.screenshot(f"web_pane_film_fullscreen_{state}"), 500, 250, 20, 20)), timeout=5),
-                f"{state}: the film shows on the whole screen")
-            shot = self.desktop.screenshot(f"web_pane_film_fullscreen_{state}")
+            shot = self.desktop.screenshot_when(f"web_pane_film_fullscreen_{state}", film_green)
+            self.assertTrue(film_green(shot), f"{state}: the film shows on the whole screen")
             # The film covers the screen: the frame's buttons are gone from the top right corner.
-            self.assertNotEqual(self.desktop.colour(shot, 1024 - 49, 4, 23, 23),
-                                self.desktop.colour(frame, before[0] + before[2] - 49, before[1] + 4, 23, 23),
-                                state)
+            self.assertNotEqual(shot.mean(1024 - 49, 4, 23, 23),
+                                frame.mean(before[0] + before[2] - 49, before[1] + 4, 23, 23), state)
             self.desktop.run("xdotool", "key", "Escape")
             self.assertTrue(wait_for(lambda: window.geometry() == before), f"{state}: {window.geometry()}")
             x, y = before[:2]
-            buttons = [(x + left, y + 4, 23, 23) for left in (612, 635, 658)]
+            buttons = [(x + left, y + 4, 23, 23) for left in (612, 635, 658)]  # the caption buttons
             back = self.desktop.screenshot_when(f"web_pane_film_back_{state}", lambda shot: all(
                 shot.mean(*b) == frame.mean(*b) for b in buttons))
-            for left in (612, 635, 658):  # the caption buttons are where they were
-                self.assertEqual(self.desktop.colour(back, x + left, y + 4, 23, 23),
-                                 self.desktop.colour(frame, x + left, y + 4, 23, 23), f"{state}: {left}")
+            for b in buttons:  # are where they were
+                self.assertEqual(back.mean(*b), frame.mean(*b), f"{state}: {b}")
         program.stop()
 
         program, window = self.start("film-webm.htm")
