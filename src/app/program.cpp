@@ -55,8 +55,8 @@ void SwitchToMainPage(Host& host) {
     host.DestroyControl(WelcomeBrowser);
 }
 
-int RunProgram(Backend& backend, const std::string& vendorHost) {
-    Host host(backend, vendorHost, FormBindings());
+int RunProgram(Backend& backend, const std::string& vendorHost, std::span<const Binding> bindings) {
+    Host host(backend, vendorHost, bindings);
     const int code = ProgramMain(host);
     host.Shutdown();
     return code;

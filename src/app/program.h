@@ -20,7 +20,8 @@ void SwitchToMainPage(Host& host);
 std::span<const Binding> FormBindings();
 
 // Runs the whole program on a backend: the start routine, then the exit routine once.
-// Returns the process's exit code.
-int RunProgram(Backend& backend, const std::string& vendorHost);
+// Returns the process's exit code. A test may give other bindings than the form's.
+int RunProgram(Backend& backend, const std::string& vendorHost,
+               std::span<const Binding> bindings = FormBindings());
 
 }  // namespace musicbox

@@ -10,11 +10,31 @@ namespace {
 constexpr std::size_t MaximumNameLength = 253;
 constexpr std::size_t MaximumLabelLength = 63;
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
 bool IsLetterOrDigit(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsDigit(c);
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+// Whether every part of a name between its dots (an empty one included) passes.
+template <typename PartTest>
+bool EveryPart(std::string_view name, PartTest passes) {
+    for (std::size_t start = 0;;) {
+        const std::size_t dot = std::min(name.find('.', start), name.size());
+        if (!passes(name.substr(start, dot - start))) return false;
+        if (dot == name.size()) return true;
+        start = dot + 1;
+    }
+}
+
+// A number of 1 to `digits` digits, from `low` to `high`.
+bool IsNumber(std::string_view text, std::size_t digits, unsigned low, unsigned high) {
+    if (text.empty() || text.size() > digits || !std::all_of(text.begin(), text.end(), IsDigit))
+        return false;
+    unsigned value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value >= low && value <= high;
+}
 
 // A label of a host name: 1 to 63 letters, digits and hyphens, a hyphen never first or last.
 bool IsLabel(std::string_view label) {
@@ -26,20 +46,10 @@ bool IsLabel(std::string_view label) {
 
 // Four numbers of 0 to 255 (without leading zeros, which some readers take as octal).
 bool IsDottedQuad(std::string_view name) {
-    int parts = 0;
-    for (std::size_t start = 0; start <= name.size(); ++parts) {
-        const std::size_t dot = std::min(name.find('.', start), name.size());
-        const std::string_view part = name.substr(start, dot - start);
-        if (part.empty() || part.size() > 3 || !std::all_of(part.begin(), part.end(), IsDigit) ||
-            (part.size() > 1 && part.front() == '0')) {
-            return false;
-        }
-        unsigned value = 0;
-        std::from_chars(part.data(), part.data() + part.size(), value);
-        if (value > 255) return false;
-        start = dot + 1;
-    }
-    return parts == 4;
+    return std::count(name.begin(), name.end(), '.') == 3 &&
+           EveryPart(name, [](std::string_view part) {
+               return IsNumber(part, 3, 0, 255) && (part.size() == 1 || part.front() != '0');
+           });
 }
 
 // A name made only of digits and dots is an address, and must be a whole one.
@@ -47,21 +57,10 @@ bool IsHostName(std::string_view name) {
     if (name.empty() || name.size() > MaximumNameLength) return false;
     if (std::all_of(name.begin(), name.end(), [](char c) { return IsDigit(c) || c == '.'; }))
         return IsDottedQuad(name);
-    for (std::size_t start = 0; start <= name.size();) {
-        const std::size_t dot = std::min(name.find('.', start), name.size());
-        if (!IsLabel(name.substr(start, dot - start))) return false;
-        start = dot + 1;
-    }
-    return true;
+    return EveryPart(name, IsLabel);
 }
 
-bool IsPort(std::string_view port) {
-    if (port.empty() || port.size() > 5 || !std::all_of(port.begin(), port.end(), IsDigit))
-        return false;
-    unsigned number = 0;
-    std::from_chars(port.data(), port.data() + port.size(), number);
-    return number >= 1 && number <= 65535;
-}
+bool IsPort(std::string_view port) { return IsNumber(port, 5, 1, 65535); }
 
 }  // namespace
 

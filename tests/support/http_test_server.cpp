@@ -16,7 +16,8 @@ namespace {
 // The servers here are on 127.0.0.1: a proxy set for the machine must not carry the client's
 // requests away. Cleared before main, before any thread starts.
 [[maybe_unused]] const bool WithoutProxy = [] {
-    for (const char* name : {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"})
+    for (const char* name :
+         {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"})
         unsetenv(name);
     return true;
 }();

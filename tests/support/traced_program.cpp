@@ -13,7 +13,6 @@
 #include <glib.h>
 
 #include <csignal>
-
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -94,18 +93,16 @@ private:
 class TracedBackend final : public gtk::GtkBackend {
 public:
     void Attach(HostInput& host) override {
-        host_ = &host;
         tracing_.Attach(host);
         GtkBackend::Attach(tracing_);
     }
     void TraceEvent(ControlId control, EventId event) override {
-        const Rect window = host_->Placement(ControlId::MainWindow);
+        const Rect window = tracing_.Placement(ControlId::MainWindow);
         Line(std::string("event ") + CodeName(control) + " " + EventName(event) + " " +
              std::to_string(window.width) + " " + std::to_string(window.height));
     }
 
 private:
-    HostInput* host_ = nullptr;
     TracingInput tracing_;
 };
 
@@ -180,9 +177,8 @@ int main(int argc, char** argv) {
     const std::string_view scenario = argc > 1 ? argv[1] : "";
     return musicbox::gtk::StartOnDesktop([&](const std::string& vendorHost) {
         musicbox::TracedBackend backend;
-        musicbox::Host host(backend, vendorHost, musicbox::ScenarioBindings(scenario));
-        const int code = musicbox::ProgramMain(host);
-        host.Shutdown();
+        const int code =
+            musicbox::RunProgram(backend, vendorHost, musicbox::ScenarioBindings(scenario));
         musicbox::Line("exit " + std::to_string(code));
         return code;
     });

@@ -36,13 +36,11 @@ int RunToTheEnd(SimBackend& sim) {
 
 class ProgramTest : public ::testing::Test {
 protected:
-    int Run() {
-        ran_ = true;
-        return RunToTheEnd(sim);
-    }
+    int Run() { return RunProgram(sim, "vendor.test"); }
+    // A check or action scheduled with At that never ran (or a program that never ran) would
+    // pass silently.
     void TearDown() override {
-        if (ran_) return;
-        EXPECT_EQ(sim.PendingActions(), 0u) << "actions were scheduled but the program never ran";
+        EXPECT_EQ(sim.PendingActions(), 0u) << "a scheduled action or check never ran";
     }
     Host& host() { return sim.host(); }
     std::size_t Position(std::string_view what) {
@@ -57,9 +55,6 @@ protected:
     }
 
     SimBackend sim;
-
-private:
-    bool ran_ = false;
 };
 
 std::string Page(const std::string& between) {

@@ -36,9 +36,9 @@ GtkBackend::GtkBackend() {
     }
 }
 
-// The host has gone before its backend: nothing is reported up any more.
+// The host has gone before its backend: nothing may be reported up any more (the tray icon
+// goes silently, its handlers disconnected before it is taken down).
 GtkBackend::~GtkBackend() {
-    input_ = nullptr;
     for (guint source : signalSources_) {
         if (source != 0) g_source_remove(source);
     }

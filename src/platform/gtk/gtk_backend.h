@@ -268,12 +268,12 @@ private:
     guint retiringSource_ = 0;
     guint destructionSource_ = 0;
     bool loopRunning_ = false;
-    // The window's size as the X server last reported it, and a written size that the
-    // window manager has not confirmed yet (see PlaceWindow).
+    // The window's size as the X server last reported it; while a written size is on its
+    // way (the window manager has not confirmed it yet), the size from before the write
+    // (see PlaceWindow).
     Size reportedSize_;
-    Size staleSize_;
+    std::optional<Size> staleSize_;
     Size writtenSize_;
-    bool sizeInFlight_ = false;
     // Minimised by the host's request and not restored since, confirmed or not.
     bool iconified_ = false;
     Question* question_ = nullptr;  // while the Yes/No box is open

@@ -11,13 +11,8 @@ namespace musicbox::gtk {
 // made and have started loading: its talk with the session bus no longer comes first.
 TrayIcon& GtkBackend::Tray() {
     if (trayIcon_ == nullptr) {
-        trayIcon_ = std::make_unique<TrayIcon>(
-            [this](int code) {
-                if (input_ != nullptr) input_->InputTrayAction(code);
-            },
-            [this] {
-                if (input_ != nullptr) input_->InputTrayHostChanged();
-            });
+        trayIcon_ = std::make_unique<TrayIcon>([this](int code) { input_->InputTrayAction(code); },
+                                               [this] { input_->InputTrayHostChanged(); });
     }
     return *trayIcon_;
 }

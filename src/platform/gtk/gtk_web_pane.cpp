@@ -12,7 +12,7 @@
 //   [x] a web process that crashes or is killed: the page is loaded again, at most three
 //       times a minute, then a page of the program's own says so, with a link to try again
 //   [x] a browser's keys: reload, back and forward (and the mouse's side buttons), zoom (and
-//       Ctrl with the wheel); the engine's context menu without its probe item
+//       Ctrl with the wheel); the engine's context menu without its inspector item
 //   [x] a response the pane does not show (an attachment, a type it cannot display): the
 //       desktop's save dialog, then a small window with its progress and a Cancel button
 //   [x] no white flash: a pane is black, as the window is, until its page has loaded
@@ -107,7 +107,6 @@ constexpr guint NewWindowSeconds = 30;
 
 // The program's page for a pane whose page stopped, in GBK as all of its texts. Row 1 of the
 // page is the link that loads the page again.
-
 constexpr char StoppedPageTitle[] = "\xD2\xB3\xC3\xE6\xCD\xA3\xD6\xB9\xC1\xCB";  // 页面停止了
 constexpr char StoppedPageText[] =
     "\xB4\xCB\xD2\xB3\xC3\xE6\xD2\xD1\xB6\xE0\xB4\xCE\xCD\xA3\xD6\xB9\xD4\xCB\xD0\xD0"
@@ -342,7 +341,7 @@ gboolean GtkBackend::OnPaneScroll(GtkWidget* view, GdkEventScroll* event, gpoint
 }
 
 // The engine's menu keeps its items (back, forward, reload, the link's items), less the
-// probe, which is for the portal's developers, not for its users.
+// inspector, which is for the portal's developers, not for its users.
 gboolean GtkBackend::OnPaneContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
                                        WebKitHitTestResult*, gpointer) {
     for (GList* item = webkit_context_menu_get_items(menu); item != nullptr;) {

@@ -22,7 +22,7 @@ void GtkBackend::CreateWindow(const Rect& placement) {
     gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &minimum, GDK_HINT_MIN_SIZE);
     gtk_window_move(GTK_WINDOW(window_), placement.left, placement.top);
     reportedSize_ = {placement.width, placement.height};
-    sizeInFlight_ = false;
+    staleSize_.reset();
     if (GdkPixbuf* icon = PixbufFromBytes(ProgramIconFile())) {
         gtk_window_set_icon(GTK_WINDOW(window_), icon);  // the window keeps its own reference
         g_object_unref(icon);
@@ -76,8 +76,8 @@ void GtkBackend::DestroyWindow() {
 void GtkBackend::PlaceWindow(const Rect& placement) {
     if (window_ == nullptr) return;
     const Size written{std::max(placement.width, 1), std::max(placement.height, 1)};
-    if (!sizeInFlight_) staleSize_ = reportedSize_;
-    sizeInFlight_ = written != staleSize_;
+    const Size stale = staleSize_.value_or(reportedSize_);
+    staleSize_ = written != stale ? std::optional(stale) : std::nullopt;
     writtenSize_ = written;
     gtk_window_move(GTK_WINDOW(window_), placement.left, placement.top);
     gtk_window_resize(GTK_WINDOW(window_), written.width, written.height);
@@ -126,11 +126,11 @@ gboolean GtkBackend::OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer 
     const Size reported{event->width, event->height};
     self->reportedSize_ = reported;
     Size size = reported;
-    if (self->sizeInFlight_) {
-        if (reported == self->staleSize_) {
+    if (self->staleSize_) {
+        if (reported == *self->staleSize_) {
             size = self->writtenSize_;
         } else {
-            self->sizeInFlight_ = false;
+            self->staleSize_.reset();
         }
     }
     self->input_->InputWindowGeometry({event->x, event->y, size.width, size.height});

@@ -101,16 +101,15 @@ TrayIcon::TrayIcon(ActionHandler onAction, HostChangeHandler onHostChange)
 }
 
 TrayIcon::~TrayIcon() {
+    // First, as hiding the XEmbed icon reports at once that it is no longer embedded.
+    if (statusIcon_ != nullptr) g_signal_handlers_disconnect_by_data(statusIcon_, this);
     Remove();
     StopItemThread();
     if (watchId_ != 0) g_bus_unwatch_name(watchId_);
     for (guint subscription : hostSignals_) {
         if (subscription != 0) g_dbus_connection_signal_unsubscribe(bus_, subscription);
     }
-    if (statusIcon_ != nullptr) {
-        g_signal_handlers_disconnect_by_data(statusIcon_, this);
-        g_object_unref(statusIcon_);
-    }
+    if (statusIcon_ != nullptr) g_object_unref(statusIcon_);
     if (introspection_ != nullptr) g_dbus_node_info_unref(introspection_);
     if (bus_ != nullptr) {
         g_dbus_connection_flush_sync(bus_, nullptr, nullptr);
@@ -339,17 +338,14 @@ void TrayIcon::HandOver(int code) {
     const std::lock_guard<std::mutex> lock(itemLock_);
     handedOver_.push_back(code);
     if (handOverSource_ != 0) return;
-    GSource* source = g_idle_source_new();
-    g_source_set_priority(source, G_PRIORITY_DEFAULT);
-    g_source_set_callback(
-        source,
+    // The user-interface thread's context, the global default (not this thread's own).
+    handOverSource_ = g_idle_add_full(
+        G_PRIORITY_DEFAULT,
         +[](gpointer user) -> gboolean {
             static_cast<TrayIcon*>(user)->RunHandedOver();
             return G_SOURCE_REMOVE;
         },
         this, nullptr);
-    handOverSource_ = g_source_attach(source, g_main_context_default());
-    g_source_unref(source);
 }
 
 void TrayIcon::RunHandedOver() {
