@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider input(data, size);
     const bool anyPattern = input.ConsumeBool();
     const std::string pattern =
-        anyPattern ? reference::AsText(input.ConsumeRandomLengthString(8)) : "</p><p>";
+        anyPattern ? reference::AsText(input.ConsumeRandomLengthString(8)) : ParagraphJoin;
     const std::string with =
         anyPattern ? reference::AsText(input.ConsumeRandomLengthString(4)) : "";
     const std::string text = reference::AsText(input.ConsumeRemainingBytesAsString());
