@@ -39,20 +39,28 @@ class Desktop:
 
     def __init__(self, panel="bottom center horizontal"):
         self.processes = []
+        self.home = tempfile.mkdtemp(prefix="musicbox-home-")
+        try:
+            self._start(panel)
+        except BaseException:
+            self.close()  # nothing of a desktop that did not come up stays behind
+            raise
+
+    def _start(self, panel):
         read, write = os.pipe()
         self.processes.append(subprocess.Popen(
             ["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-            pass_fds=(write,), stderr=subprocess.DEVNULL))
+            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         os.close(write)
         with os.fdopen(read) as f:
             display = f.readline().strip()
         self.env = dict(os.environ, DISPLAY=":" + display, NO_AT_BRIDGE="1")
-        self.home = tempfile.mkdtemp(prefix="musicbox-home-")
         self.env["HOME"] = self.home
         with open(os.path.join(self.home, ".asoundrc"), "w") as f:
             f.write("pcm.!default { type null }\nctl.!default { type hw card 0 }\n")
         self.spawn(["openbox"])
-        wait_for(lambda: "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"))
+        assert wait_for(lambda: "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"),
+                        timeout=30), "the window manager is up"
         self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
         if panel:
             # The stock panel, put where the test asks (tint2's panel_position).
@@ -62,7 +70,7 @@ class Desktop:
             with open(rc, "w") as f:
                 f.write(config)
             self.spawn(["tint2", "-c", rc])
-            assert wait_for(lambda: self.work_area() != (0, 0, 1024, 768)), "the panel took its place"
+            assert wait_for(lambda: self.work_area() != (0, 0, 1024, 768), timeout=30), "the panel took its place"
 
     def start_session_bus(self):
         """A private session bus for the programs started from here on."""
