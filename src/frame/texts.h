@@ -13,6 +13,27 @@ inline constexpr char CloseQuestionTitle[] =
 inline constexpr char VersionText[] = "V 4.2";         // V 4.2
 inline constexpr char ParagraphJoin[] = "</p><p>";     // </p><p>
 
+// The program's name on the desktop: its command, its folders, its tray item's id.
+inline constexpr char ProgramId[] = "marovi-musicbox";
+
+// The web panes' own texts: the page for a page that stopped, the download windows and the
+// server's question for a name and password.
+inline constexpr char StoppedPageTitle[] = "\xD2\xB3\xC3\xE6\xCD\xA3\xD6\xB9\xC1\xCB";  // 页面停止了
+inline constexpr char StoppedPageText[] =
+    "\xB4\xCB\xD2\xB3\xC3\xE6\xD2\xD1\xB6\xE0\xB4\xCE\xCD\xA3\xD6\xB9\xD4\xCB\xD0\xD0"
+    "\xA1\xA3";  // 此页面已多次停止运行。
+inline constexpr char ReloadLinkText[] =
+    "\xD6\xD8\xD0\xC2\xD4\xD8\xC8\xEB\xB4\xCB\xD2\xB3\xC3\xE6";  // 重新载入此页面
+inline constexpr char SaveAsTitle[] = "\xC1\xED\xB4\xE6\xCE\xAA";                  // 另存为
+inline constexpr char SaveText[] = "\xB1\xA3\xB4\xE6";                             // 保存
+inline constexpr char CancelText[] = "\xC8\xA1\xCF\xFB";                           // 取消
+inline constexpr char DownloadingTitle[] = "\xD5\xFD\xD4\xDA\xCF\xC2\xD4\xD8";     // 正在下载
+inline constexpr char DownloadedText[] = "\xCF\xC2\xD4\xD8\xCD\xEA\xB3\xC9";       // 下载完成
+inline constexpr char SavedToText[] = "\xD2\xD1\xB1\xA3\xB4\xE6\xB5\xBD\xA3\xBA";  // 已保存到：
+inline constexpr char DownloadFailedText[] = "\xCF\xC2\xD4\xD8\xCA\xA7\xB0\xDC";   // 下载失败
+inline constexpr char UserNameText[] = "\xD3\xC3\xBB\xA7\xC3\xFB";                 // 用户名
+inline constexpr char PasswordText[] = "\xC3\xDC\xC2\xEB";                         // 密码
+
 // 147 carets: the notice on the maker's home page stands between two runs of them.
 inline constexpr int NoticeMarkerLength = 147;
 

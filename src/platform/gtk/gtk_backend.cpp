@@ -15,12 +15,6 @@ namespace musicbox::gtk {
 GtkBackend::GtkBackend() {
     for (int i = 0; i < ControlCount; ++i)
         callbackData_[static_cast<std::size_t>(i)] = {this, static_cast<ControlId>(i)};
-    GtkCssProvider* css = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(css, "window, layout { background-color: #000000; }", -1,
-                                    nullptr);
-    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
-                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(css);
     // The system's requests to end (a log-out, kill, Ctrl+C in a terminal, the terminal
     // closing) end the program as a close request does: the icon goes, the exit routine
     // runs, the exit code is 0. They are taken up by the message loop.
@@ -45,7 +39,7 @@ GtkBackend::~GtkBackend() {
     trayIcon_.reset();
     FinishRetiring();
     DestroyWindow();
-    ReleaseWebContext();
+    session_.reset();
     if (destructionSource_ != 0) g_source_remove(destructionSource_);
 }
 

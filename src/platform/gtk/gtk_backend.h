@@ -4,7 +4,7 @@
 //   gtk_backend.cpp   construction, the screen, the network
 //   gtk_window.cpp    the window, the message loop, timers, the Yes/No box
 //   gtk_controls.cpp  the drawn controls, the strips and the window manager's drags
-//   gtk_web_pane.cpp  the web-browser panes and the engine's settings
+//   gtk_panes.cpp     the web-browser panes on the window: made, switched, fullscreen
 //   gtk_shell.cpp     the tray icon and its menu, opening URLs
 //   gtk_skin.cpp      the pictures and how each kind of control paints itself
 //   gtk_accessible.cpp what the drawn controls are to assistive technology (AT-SPI)
@@ -29,6 +29,11 @@
 // It keeps only native state (widgets, X windows, the held button, timer sources); every
 // value of the model it reads from the host when it draws. Every signal it connects to an
 // object is disconnected before that object goes.
+//
+// The web objects have files and lifetimes of their own, each connecting its own signals
+// and disconnecting them when it goes: the session (web_session.h) with its downloads
+// (download_job.h) and new windows (new_window.h), and a WebPane (web_pane.h) for each pane
+// with its page's dialogs (page_dialog.h).
 #pragma once
 
 #include <gtk/gtk.h>
@@ -42,7 +47,10 @@
 
 #include "frame/backend.h"
 #include "platform/gtk/gtk_skin.h"
+#include "platform/gtk/pane_rules.h"
 #include "platform/gtk/tray_icon.h"
+#include "platform/gtk/web_pane.h"
+#include "platform/gtk/web_session.h"
 
 namespace musicbox::gtk {
 
@@ -95,6 +103,7 @@ private:
     struct Control {
         const FormControl* row = nullptr;
         GtkWidget* widget = nullptr;       // drawn controls and web panes
+        std::unique_ptr<WebPane> pane;     // web panes
         GdkWindow* inputWindow = nullptr;  // transparent labels
         bool pressed = false;              // the left button went down on it
         GdkPixbuf* shapeImage = nullptr;   // the image whose shape the button has taken
@@ -110,10 +119,6 @@ private:
     struct PendingDrag {
         Press press;
         std::optional<GdkWindowEdge> edge;  // none: a move
-    };
-    struct Size {
-        int width = 0, height = 0;
-        friend bool operator==(const Size&, const Size&) = default;
     };
     // The Yes/No box's own loop and its answer.
     struct Question {
@@ -161,81 +166,14 @@ private:
     bool PressReaches(ControlId id);
     bool QueueDefaultAction(ControlId id);
 
-    // gtk_web_pane.cpp
+    // gtk_panes.cpp
+    WebSession& Session();
     GtkWidget* CreateWebPane(ControlId id, const std::string& address);
-    WebKitWebContext* WebContext();
-    void ReleaseWebContext();
-    static void EndWebProcess(GtkWidget* pane);
-    // A new window's web address on its way to the desktop: followed through its server's
-    // redirects in a view of its own, never shown, in the panes' session, and handed over
-    // unless the way leads somewhere refused. Its signals are connected with the NewWindow
-    // as their data.
-    struct NewWindow {
-        GtkBackend* backend = nullptr;
-        WebKitWebView* view = nullptr;
-        std::string address;  // as the page gave it
-        guint timeout = 0;
-    };
-    void OpenNewWindow(const char* address);
-    static gboolean OnNewWindowPolicy(WebKitWebView*, WebKitPolicyDecision*,
-                                      WebKitPolicyDecisionType, gpointer);
-    void EndNewWindow(NewWindow* window, const std::string& handed);
-    static gboolean OnPanePolicy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
-                                 gpointer);
-    static GtkWidget* OnPaneCreate(WebKitWebView*, WebKitNavigationAction*, gpointer);
     void RetireWebPane(Control& c);
-    static gboolean OnPaneFullscreen(WebKitWebView*, gpointer);
-    static gboolean OnPaneLeaveFullscreen(WebKitWebView*, gpointer);
-    void ShowFrameOverFullscreen(ControlId pane, bool shown);
     void FinishRetiring();
-    static void OnPaneLoad(WebKitWebView*, WebKitLoadEvent, gpointer);
-    static void OnWebProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer);
-    void RecoverPane(ControlId id, WebKitWebView* view);
-    static gboolean OnPaneKey(GtkWidget*, GdkEventKey*, gpointer);
-    static gboolean OnPaneButton(GtkWidget*, GdkEventButton*, gpointer);
-    static gboolean OnPaneScroll(GtkWidget*, GdkEventScroll*, gpointer);
-    static gboolean OnPaneContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*,
-                                      WebKitHitTestResult*, gpointer);
-
-    // A download: the engine's object, the save dialog, then the small window that shows
-    // its progress. Its signals are connected with the Download as their data.
-    struct Download {
-        GtkBackend* backend = nullptr;
-        WebKitDownload* download = nullptr;
-        GtkFileChooserNative* chooser = nullptr;
-        GtkWidget* window = nullptr;  // name, progress and Cancel
-        GtkWidget* progress = nullptr;
-        GtkWidget* cancel = nullptr;
-        std::string file;        // where it is written, once the user has chosen
-        bool failed = false;     // failed or cancelled
-        bool cancelled = false;  // by the user
-    };
-    static void OnDownloadStarted(WebKitWebContext*, WebKitDownload*, gpointer);
-    static gboolean OnDecideDestination(WebKitDownload*, gchar*, gpointer);
-    static void OnSaveChosen(GtkNativeDialog*, gint, gpointer);
-    static void OnDownloadProgress(WebKitDownload*, guint64, gpointer);
-    static void OnDownloadFailed(WebKitDownload*, GError*, gpointer);
-    static void OnDownloadFinished(WebKitDownload*, gpointer);
-    void ShowDownloadProgress(Download& d);
-    static void CancelDownload(Download* d);
-    void EndDownload(Download* d);
-    void Tell(GtkMessageType type, const std::string& text, const std::string& detail);
-
-    // A page's alert, confirm or prompt, or the server's question for a name and password,
-    // asked in a dialog of the window while the page waits for the answer.
-    struct PageQuestion {
-        GtkBackend* backend = nullptr;
-        GtkWidget* dialog = nullptr;
-        GtkWidget* name = nullptr;      // a prompt's text, or the user name
-        GtkWidget* password = nullptr;  // HTTP authentication only
-        WebKitScriptDialog* script = nullptr;
-        WebKitAuthenticationRequest* authentication = nullptr;
-    };
-    static gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog*, gpointer);
-    static gboolean OnAuthenticate(WebKitWebView*, WebKitAuthenticationRequest*, gpointer);
-    static void OnQuestionAnswered(GtkDialog*, gint, gpointer);
-    PageQuestion& Ask(GtkMessageType type, GtkButtonsType buttons, const std::string& text);
-    void EndQuestion(PageQuestion* question, bool accepted);
+    void PaneFullscreen(ControlId pane, bool entered);
+    void ShowFrameOverFullscreen(ControlId pane, bool shown);
+    bool KeepsPlace(ControlId id) const;
 
     // gtk_shell.cpp
     TrayIcon& Tray();
@@ -246,6 +184,8 @@ private:
     Skin skin_;
     GtkWidget* window_ = nullptr;
     GtkWidget* layout_ = nullptr;
+    // The engine's session, shared by both panes; made with the first and gone after them.
+    std::unique_ptr<WebSession> session_;
     std::array<Control, ControlCount> controls_{};
     std::array<CallbackData, ControlCount> callbackData_{};
     std::optional<PendingDrag> pendingDrag_;
@@ -254,26 +194,13 @@ private:
     GtkWidget* trayMenu_ = nullptr;
     std::array<GtkWidget*, TrayMenuItemCount>
         trayMenuEntries_{};  // in the order of TrayMenuItems()
-    // The engine's session (cookies, storage, cache, web processes), shared by both panes.
-    WebKitWebContext* webContext_ = nullptr;
-    // When each pane's web process ended without being asked to, oldest first.
-    std::array<std::vector<gint64>, ControlCount> webProcessCrashes_{};
-    std::vector<std::unique_ptr<Download>> downloads_;
-    std::vector<std::unique_ptr<PageQuestion>> questions_;
-    std::vector<std::unique_ptr<NewWindow>> newWindows_;
-    // The pane whose page shows an element on the whole screen, if any.
-    std::optional<ControlId> fullscreenPane_;
     // A destroyed pane whose picture stays a moment under the pane shown in its place.
-    GtkWidget* retiringPane_ = nullptr;
+    std::unique_ptr<WebPane> retiringPane_;
     guint retiringSource_ = 0;
     guint destructionSource_ = 0;
     bool loopRunning_ = false;
-    // The window's size as the X server last reported it; while a written size is on its
-    // way (the window manager has not confirmed it yet), the size from before the write
-    // (see PlaceWindow).
-    Size reportedSize_;
-    std::optional<Size> staleSize_;
-    Size writtenSize_;
+    // Which of the window manager's reported sizes the host is given.
+    ConfigureSizeFilter sizes_;
     // Minimised by the host's request and not restored since, confirmed or not.
     bool iconified_ = false;
     Question* question_ = nullptr;  // while the Yes/No box is open

@@ -122,15 +122,13 @@ void GtkBackend::OnLayoutRealize(GtkWidget*, gpointer user) {
 
 void GtkBackend::DestroyControl(ControlId id) {
     Control& c = control(id);
-    if (c.widget != nullptr && c.row->kind == ControlKind::WebBrowserPane) return RetireWebPane(c);
+    if (c.pane != nullptr) return RetireWebPane(c);
     ReleaseControl(c);
 }
 
 // Takes a control's native parts down, its signals first, so that none of our handlers
-// runs while they go. A web pane's process is ended first: one busy in a page's endless
-// script would not notice that its view has gone.
+// runs while they go.
 void GtkBackend::ReleaseControl(Control& c) {
-    if (c.widget != nullptr && c.row->kind == ControlKind::WebBrowserPane) EndWebProcess(c.widget);
     if (c.timerSource != 0) g_source_remove(c.timerSource);
     c.timerSource = 0;
     if (c.actionSource != 0) g_source_remove(c.actionSource);
@@ -140,7 +138,9 @@ void GtkBackend::ReleaseControl(Control& c) {
         gdk_window_destroy(c.inputWindow);
     }
     c.inputWindow = nullptr;
-    if (c.widget != nullptr) {
+    if (c.pane != nullptr) {
+        c.pane.reset();  // its page's web process, then the view
+    } else if (c.widget != nullptr) {
         g_signal_handlers_disconnect_by_data(c.widget, CallbackFor(c.row->id));
         gtk_widget_destroy(c.widget);
     }
@@ -157,8 +157,7 @@ void GtkBackend::PlaceControl(ControlId id, const Rect& placement) {
         gdk_window_move_resize(c.inputWindow, placement.left, placement.top,
                                std::max(placement.width, 1), std::max(placement.height, 1));
     }
-    // A pane showing a film on the whole screen keeps it until the film leaves it.
-    if (c.widget != nullptr && fullscreenPane_ != id) {
+    if (c.widget != nullptr && !KeepsPlace(id)) {
         gtk_widget_set_size_request(c.widget, placement.width, placement.height);
         gtk_layout_move(GTK_LAYOUT(layout_), c.widget, placement.left, placement.top);
     }

@@ -1,5 +1,5 @@
 // The window, the message loop, the timers and the Yes/No box.
-#include <algorithm>
+#include <initializer_list>
 
 #include "frame/host_input.h"
 #include "platform/gtk/gbk.h"
@@ -9,6 +9,24 @@
 namespace musicbox::gtk {
 
 // --- The window --------------------------------------------------------------------------
+
+namespace {
+
+// The window and its layout are black where no control covers them; the desktop's other
+// windows (the dialogs, the menu) keep the theme's colours.
+void PaintBlack(std::initializer_list<GtkWidget*> widgets) {
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css, "window, layout { background-color: #000000; }", -1,
+                                    nullptr);
+    for (GtkWidget* widget : widgets) {
+        gtk_style_context_add_provider(gtk_widget_get_style_context(widget),
+                                       GTK_STYLE_PROVIDER(css),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
+    g_object_unref(css);
+}
+
+}  // namespace
 
 void GtkBackend::CreateWindow(const Rect& placement) {
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -21,8 +39,7 @@ void GtkBackend::CreateWindow(const Rect& placement) {
     minimum.min_height = MinimumWindowHeight;
     gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &minimum, GDK_HINT_MIN_SIZE);
     gtk_window_move(GTK_WINDOW(window_), placement.left, placement.top);
-    reportedSize_ = {placement.width, placement.height};
-    staleSize_.reset();
+    sizes_.Created({placement.width, placement.height});
     if (GdkPixbuf* icon = PixbufFromBytes(ProgramIconFile())) {
         gtk_window_set_icon(GTK_WINDOW(window_), icon);  // the window keeps its own reference
         g_object_unref(icon);
@@ -31,6 +48,7 @@ void GtkBackend::CreateWindow(const Rect& placement) {
     // A layout clips its children and does not grow with them: the panes reach past the
     // window's right and bottom edges on purpose.
     layout_ = NewFrameLayout();
+    PaintBlack({window_, layout_});
     gtk_widget_add_events(
         layout_, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK);
     gtk_container_add(GTK_CONTAINER(window_), layout_);
@@ -70,15 +88,11 @@ void GtkBackend::DestroyWindow() {
     layout_ = nullptr;
 }
 
-// The host has taken the new size at once. Until the window manager has caught up, the
-// configure events still carry the size from before the write; they must not take the
-// host back to it (a layout at the old size, then at the new one: a flicker).
+// The host has taken the new size at once; the configure events that still carry the size
+// from before the write must not take it back (see ConfigureSizeFilter).
 void GtkBackend::PlaceWindow(const Rect& placement) {
     if (window_ == nullptr) return;
-    const Size written{std::max(placement.width, 1), std::max(placement.height, 1)};
-    const Size stale = staleSize_.value_or(reportedSize_);
-    staleSize_ = written != stale ? std::optional(stale) : std::nullopt;
-    writtenSize_ = written;
+    const WindowSize written = sizes_.Written({placement.width, placement.height});
     gtk_window_move(GTK_WINDOW(window_), placement.left, placement.top);
     gtk_window_resize(GTK_WINDOW(window_), written.width, written.height);
 }
@@ -119,20 +133,10 @@ void GtkBackend::MinimizeWindow() {
 }
 
 // While a written size is on its way, an event that still reports the size from before
-// the write gives its place only; the first event with any other size (the written one,
-// or one the window manager or the user chose) ends the wait.
+// the write gives its place only.
 gboolean GtkBackend::OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer user) {
     auto* self = static_cast<GtkBackend*>(user);
-    const Size reported{event->width, event->height};
-    self->reportedSize_ = reported;
-    Size size = reported;
-    if (self->staleSize_) {
-        if (reported == *self->staleSize_) {
-            size = self->writtenSize_;
-        } else {
-            self->staleSize_.reset();
-        }
-    }
+    const WindowSize size = self->sizes_.Reported({event->width, event->height});
     self->input_->InputWindowGeometry({event->x, event->y, size.width, size.height});
     return FALSE;
 }

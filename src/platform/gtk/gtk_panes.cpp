@@ -1,0 +1,100 @@
+// The web-browser panes on the window: made in the panes' one session, switched without an
+// empty frame, and put over the whole window while a film shows on the whole screen. What
+// happens inside a pane is its own (web_pane.cpp).
+#include "frame/host_input.h"
+#include "platform/gtk/gtk_backend.h"
+
+namespace musicbox::gtk {
+namespace {
+
+// How long a destroyed pane's picture stays under the one shown in its place: a pane that
+// has loaded while hidden draws its first frame within about 40 ms of being shown (measured
+// with bench/startup_report.py), so this leaves it several frames to spare.
+constexpr guint RetiringMilliseconds = 250;
+
+}  // namespace
+
+WebSession& GtkBackend::Session() {
+    if (session_ == nullptr) {
+        session_ = std::make_unique<WebSession>(
+            [this] { return window_ != nullptr ? GTK_WINDOW(window_) : nullptr; },
+            [this](const std::string& url) { return OpenUri(url); });
+    }
+    return *session_;
+}
+
+GtkWidget* GtkBackend::CreateWebPane(ControlId id, const std::string& address) {
+    Control& c = control(id);
+    c.pane = std::make_unique<WebPane>(
+        Session(), id, address,
+        WebPane::Reports{[this, id] { input_->InputBeforeNavigate(id); },
+                         [this, id](bool entered) { PaneFullscreen(id, entered); }});
+    return c.pane->Widget();
+}
+
+// For the program the pane is gone at once: no signal of its page reaches it and nothing
+// addresses it. On screen its last picture stays below the pane shown in its place (the
+// form stacks the main pane above the welcome pane) until that one has drawn its page, so
+// that the switch never shows a frame with neither; then its web process ends and the
+// view goes.
+void GtkBackend::RetireWebPane(Control& c) {
+    FinishRetiring();
+    c.pane->Retire();
+    retiringPane_ = std::move(c.pane);
+    c.widget = nullptr;
+    retiringSource_ = g_timeout_add(
+        RetiringMilliseconds,
+        +[](gpointer user) -> gboolean {
+            auto* self = static_cast<GtkBackend*>(user);
+            self->retiringSource_ = 0;
+            self->FinishRetiring();
+            return G_SOURCE_REMOVE;
+        },
+        this);
+}
+
+void GtkBackend::FinishRetiring() {
+    if (retiringSource_ != 0) g_source_remove(retiringSource_);
+    retiringSource_ = 0;
+    retiringPane_.reset();
+}
+
+// A pane showing a film on the whole screen keeps its place until the film leaves it.
+bool GtkBackend::KeepsPlace(ControlId id) const {
+    const Control& c = controls_[static_cast<std::size_t>(Index(id))];
+    return c.pane != nullptr && c.pane->Fullscreen();
+}
+
+// The engine makes the window fullscreen itself; the pane, which the frame's strips and
+// buttons lie over, is put over the whole window and above them. The layout's writes while
+// the window is fullscreen are kept by the host and applied when the film leaves.
+void GtkBackend::PaneFullscreen(ControlId pane, bool entered) {
+    GtkWidget* view = control(pane).widget;
+    if (entered) {
+        GdkRectangle screen{};
+        gdk_monitor_get_geometry(gdk_display_get_monitor_at_window(gtk_widget_get_display(window_),
+                                                                   gtk_widget_get_window(window_)),
+                                 &screen);
+        gtk_layout_move(GTK_LAYOUT(layout_), view, 0, 0);
+        gtk_widget_set_size_request(view, screen.width, screen.height);
+        ShowFrameOverFullscreen(pane, false);
+        return;
+    }
+    ShowFrameOverFullscreen(pane, true);
+    PlaceControl(pane, input_->Placement(pane));
+    Restack();
+}
+
+// The frame's controls and strips leave the screen to the pane and come back as they were.
+void GtkBackend::ShowFrameOverFullscreen(ControlId pane, bool shown) {
+    for (const FormControl& row : FormControls()) {
+        Control& c = control(row.id);
+        if (row.id == pane) continue;
+        if (c.widget != nullptr) gtk_widget_set_child_visible(c.widget, shown);
+        if (c.inputWindow != nullptr)
+            shown && input_->Shown(row.id) ? gdk_window_show(c.inputWindow)
+                                           : gdk_window_hide(c.inputWindow);
+    }
+}
+
+}  // namespace musicbox::gtk

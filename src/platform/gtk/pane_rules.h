@@ -1,0 +1,72 @@
+// What a browser's host decides by rule, apart from the toolkit's objects so that each rule
+// can be tested alone: the browser's keys, the zoom steps, how often a crashed page is
+// loaded again, and which of the window manager's sizes the frame takes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace musicbox::gtk {
+
+// What a key or a mouse button does in a pane, as in a browser.
+enum class PaneCommand { Reload, Back, Forward, ZoomIn, ZoomOut, ZoomReset };
+
+// The command for a key (its GDK key value, in either case) pressed with the given GDK
+// modifier state; Ctrl and Alt must be held exactly as the binding says, Shift and the
+// others do not count. None: the key is the page's.
+std::optional<PaneCommand> PaneCommandForKey(unsigned modifiers, unsigned key);
+// The command for a mouse button as X numbers them (the side buttons); none: the page's.
+std::optional<PaneCommand> PaneCommandForButton(unsigned button);
+
+// The zoom level one step larger or smaller than `current`, along the steps that browsers
+// offer (30 % to 300 %); at either end it stays there. A level between two steps goes to
+// the next step in that direction.
+double NextZoom(double current, bool larger);
+
+// A web process that ends on its own is replaced and its page loaded again; a page that
+// brings its process down each time it loads would do so for ever, so the budget allows a
+// number of reloads within a period, then none until the oldest has left the period. The
+// time is the caller's clock, in microseconds.
+class ReloadBudget {
+public:
+    ReloadBudget(std::size_t maximum, std::int64_t periodMicroseconds)
+        : maximum_(maximum), period_(periodMicroseconds) {}
+    // Counts a crash at `now`; whether the page may be loaded again.
+    bool Spend(std::int64_t now);
+
+private:
+    std::size_t maximum_;
+    std::int64_t period_;
+    std::vector<std::int64_t> crashes_;  // oldest first, within the period
+};
+
+// The window's size as the frame should take it from the window manager's configure
+// reports. The frame takes a size it writes at once; until the window manager has caught
+// up, its reports still carry the size from before the write, and they must not take the
+// frame back to it (a layout at the old size, then at the new one: a flicker). A report
+// of any other size (the written one, or one that the window manager or the user chose)
+// ends the wait.
+struct WindowSize {
+    int width = 0, height = 0;
+    friend bool operator==(const WindowSize&, const WindowSize&) = default;
+};
+
+class ConfigureSizeFilter {
+public:
+    // The window is made at this size.
+    void Created(WindowSize size);
+    // The frame writes a size; the size to ask the window manager for (each side at
+    // least 1).
+    WindowSize Written(WindowSize size);
+    // A configure report; the size that the frame is to take.
+    WindowSize Reported(WindowSize size);
+
+private:
+    WindowSize reported_;                  // as the window manager last reported it
+    std::optional<WindowSize> stale_;      // while a written size is on its way
+    WindowSize written_;
+};
+
+}  // namespace musicbox::gtk

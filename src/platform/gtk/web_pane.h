@@ -1,0 +1,76 @@
+// One web-browser pane: a WebKitGTK view with the old browser's settings, loading its
+// address as soon as it is made, hidden or not, and behaving as a browser's host should:
+// its keys and zoom, the page's dialogs, a film on the whole screen, and a web process that
+// ends on its own replaced (at most three times a minute, then a page of the program's own
+// says so, with a link to try again).
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame/ids.h"
+#include "platform/gtk/page_dialog.h"
+#include "platform/gtk/pane_rules.h"
+
+namespace musicbox::gtk {
+
+class WebSession;
+
+class WebPane {
+public:
+    // What the pane tells the frame around it.
+    struct Reports {
+        std::function<void()> navigates;  // before each navigation of its page
+        // A page element took the whole screen (true) or left it (false).
+        std::function<void(bool)> fullscreen;
+    };
+
+    WebPane(WebSession& session, ControlId id, const std::string& address, Reports reports);
+    // The page's dialogs are refused, its web process ends (its memory is given back at
+    // once) and the view goes.
+    ~WebPane();
+    WebPane(const WebPane&) = delete;
+    WebPane& operator=(const WebPane&) = delete;
+
+    GtkWidget* Widget() const { return GTK_WIDGET(view_); }
+    // Whether an element of its page shows on the whole screen.
+    bool Fullscreen() const { return fullscreen_; }
+    // For the program the pane is gone: nothing of its page reaches the frame any more, its
+    // dialogs are refused. Its picture stays on screen until the pane is destroyed.
+    void Retire();
+
+private:
+    void Connect();
+    void Disconnect();
+    void Recover();
+    GtkWindow* Parent() const;
+    PageDialog::Ended WhenAnswered();
+    static gboolean OnPolicy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
+                             gpointer self);
+    static GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction*, gpointer self);
+    static gboolean OnKey(GtkWidget*, GdkEventKey*, gpointer);
+    static gboolean OnButton(GtkWidget*, GdkEventButton*, gpointer);
+    static gboolean OnScroll(GtkWidget*, GdkEventScroll*, gpointer);
+    static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*,
+                                  WebKitHitTestResult*, gpointer);
+    static void OnLoad(WebKitWebView*, WebKitLoadEvent, gpointer);
+    static void OnProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
+    static gboolean OnFullscreen(WebKitWebView*, gpointer self);
+    static gboolean OnLeaveFullscreen(WebKitWebView*, gpointer self);
+    static gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog*, gpointer self);
+    static gboolean OnAuthenticate(WebKitWebView*, WebKitAuthenticationRequest*, gpointer self);
+
+    WebSession& session_;
+    Reports reports_;
+    WebKitWebView* view_;
+    ReloadBudget reloads_;
+    bool fullscreen_ = false;
+    std::vector<std::unique_ptr<PageDialog>> dialogs_;
+};
+
+}  // namespace musicbox::gtk

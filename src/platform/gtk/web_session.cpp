@@ -1,0 +1,117 @@
+#include "platform/gtk/web_session.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "frame/texts.h"
+#include "platform/gtk/download_job.h"
+#include "platform/gtk/new_window.h"
+#include "platform/gtk/web_rules.h"
+
+namespace musicbox::gtk {
+namespace {
+
+constexpr char CookieFile[] = "cookies.sqlite";
+
+// A web process may use a quarter of the machine's memory, and never more than 2 GiB: the
+// portal's heaviest page (a film) keeps well under 1 GiB, two panes run at once during the
+// welcome page, and the rest belongs to the desktop. A page that grows beyond it (about
+// 100 MB a second for a page that allocates without end) is stopped there and treated as a
+// crash, instead of driving the machine into its out-of-memory killer. The engine checks
+// every second, so it overshoots by about 100 MB at most; it starts giving memory back at
+// half and three quarters of the limit.
+constexpr guint MaximumWebProcessMebibytes = 2048;
+constexpr guint MinimumWebProcessMebibytes = 512;
+struct MemoryPressure {
+    double conservative, strict, kill;  // fractions of the limit
+    double pollSeconds;
+};
+constexpr MemoryPressure WebProcessMemory = {0.5, 0.75, 1.0, 1.0};
+
+guint WebProcessMemoryLimit() {
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    const guint64 mebibytes =
+        pages > 0 && pageSize > 0 ? static_cast<guint64>(pages) * pageSize / (1024 * 1024) : 0;
+    return static_cast<guint>(
+        std::clamp<guint64>(mebibytes / 4, MinimumWebProcessMebibytes, MaximumWebProcessMebibytes));
+}
+
+template <typename T>
+void Erase(std::vector<std::unique_ptr<T>>& objects, T& object) {
+    std::erase_if(objects, [&](const std::unique_ptr<T>& each) { return each.get() == &object; });
+}
+
+}  // namespace
+
+WebSession::WebSession(Parent parent, Open open)
+    : parent_(std::move(parent)), open_(std::move(open)) {}
+
+WebSession::~WebSession() {
+    newWindows_.clear();
+    downloads_.clear();
+    if (context_ == nullptr) return;
+    g_signal_handlers_disconnect_by_data(context_, this);
+    g_object_unref(context_);
+}
+
+WebKitWebContext* WebSession::Context() {
+    if (context_ != nullptr) return context_;
+    gchar* data = g_build_filename(g_get_user_data_dir(), ProgramId, nullptr);
+    gchar* cache = g_build_filename(g_get_user_cache_dir(), ProgramId, nullptr);
+    gchar* cookies = g_build_filename(data, CookieFile, nullptr);
+    WebKitWebsiteDataManager* manager = WEBKIT_WEBSITE_DATA_MANAGER(
+        g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data,
+                     "base-cache-directory", cache, nullptr));
+    // SQLite, so that two copies of the program running at once each add their own rows to
+    // the store instead of the last one to end writing the whole file over the other's.
+    webkit_cookie_manager_set_persistent_storage(
+        webkit_website_data_manager_get_cookie_manager(manager), cookies,
+        WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+
+    WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(memory, WebProcessMemoryLimit());
+    // The strict threshold first: the conservative one must stay below it.
+    webkit_memory_pressure_settings_set_strict_threshold(memory, WebProcessMemory.strict);
+    webkit_memory_pressure_settings_set_conservative_threshold(memory,
+                                                               WebProcessMemory.conservative);
+    webkit_memory_pressure_settings_set_kill_threshold(memory, WebProcessMemory.kill);
+    webkit_memory_pressure_settings_set_poll_interval(memory, WebProcessMemory.pollSeconds);
+
+    context_ =
+        WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
+                                        "memory-pressure-settings", memory, nullptr));
+    g_signal_connect(context_, "download-started", G_CALLBACK(OnDownloadStarted), this);
+    webkit_memory_pressure_settings_free(memory);
+    g_object_unref(manager);
+    g_free(cookies);
+    g_free(cache);
+    g_free(data);
+    return context_;
+}
+
+void WebSession::OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer self) {
+    auto* session = static_cast<WebSession*>(self);
+    session->downloads_.push_back(std::make_unique<DownloadJob>(
+        download, session->parent_,
+        [session](DownloadJob& job) { Erase(session->downloads_, job); }));
+}
+
+void WebSession::OpenNewWindow(const char* address) {
+    switch (KindOfNewWindowAddress(address)) {
+        case NewWindowAddress::Refused:
+            return;
+        case NewWindowAddress::Mail:
+            open_(address);
+            return;
+        case NewWindowAddress::Web:
+            break;
+    }
+    newWindows_.push_back(std::make_unique<NewWindowCheck>(
+        Context(), address, [this](NewWindowCheck& check, const std::string& handed) {
+            Erase(newWindows_, check);
+            if (!handed.empty()) open_(handed);
+        }));
+}
+
+}  // namespace musicbox::gtk

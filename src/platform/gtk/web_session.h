@@ -1,0 +1,52 @@
+// The engine's session, shared by both panes as the tabs of a browser share one, so that
+// what the user did in one is known to the other: cookies (SQLite), local storage and
+// cache kept between runs in the program's XDG data and cache folders, the web processes'
+// memory limit, the downloads in flight and the new windows on their way to the desktop.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace musicbox::gtk {
+
+class DownloadJob;
+class NewWindowCheck;
+
+class WebSession {
+public:
+    // The window that the session's dialogs belong to (null when there is none), and the
+    // desktop's handler for an address (false when that failed).
+    using Parent = std::function<GtkWindow*()>;
+    using Open = std::function<bool(const std::string& url)>;
+
+    WebSession(Parent parent, Open open);
+    // Downloads still running end with it, their partial files removed; new windows still
+    // on their way are dropped.
+    ~WebSession();
+    WebSession(const WebSession&) = delete;
+    WebSession& operator=(const WebSession&) = delete;
+
+    // Made with the first pane that asks for it.
+    WebKitWebContext* Context();
+    // A page's new window: a mail address goes to the mail program at once; a web address
+    // is followed through its server's redirects first (NewWindowCheck), so that a redirect
+    // to a local file or to a program's scheme reaches the desktop no more than such an
+    // address itself would; anything else is refused.
+    void OpenNewWindow(const char* address);
+
+private:
+    static void OnDownloadStarted(WebKitWebContext*, WebKitDownload*, gpointer self);
+
+    Parent parent_;
+    Open open_;
+    WebKitWebContext* context_ = nullptr;
+    std::vector<std::unique_ptr<DownloadJob>> downloads_;
+    std::vector<std::unique_ptr<NewWindowCheck>> newWindows_;
+};
+
+}  // namespace musicbox::gtk
