@@ -2,7 +2,9 @@
 //
 // A backend performs native effects only: it creates, places, shows and destroys what the
 // host tells it to, runs the message loop and the timers, and reports native events back
-// up through the HostInput it is attached to. Every rule of the property model lives in
+// up through the HostInput it is attached to. A report that arises while the host is
+// calling the backend is posted to the message loop and delivered after the call has
+// returned, never from inside it: the host is never re-entered half-way through a change. Every rule of the property model lives in
 // the host, and so does every value of it (captions, visibility, hover): a backend reads
 // them back through HostInput when it draws instead of keeping copies.
 #pragma once
@@ -47,8 +49,9 @@ public:
     virtual void CreateWindow(const Rect& placement) = 0;
     virtual void DestroyWindow() = 0;
     virtual void PlaceWindow(const Rect& placement) = 0;
-    // Shows the window (activated, in its current state) or hides it with its taskbar button.
-    virtual void ShowWindow(bool visible) = 0;
+    // Shows the window, activated, or hides it with its taskbar button. A window shown while
+    // `minimized` stays minimised and only gets its taskbar button back.
+    virtual void ShowWindow(bool visible, bool minimized) = 0;
     virtual void SetWindowTitle(const Text& title) = 0;
     virtual void RestoreWindow() = 0;  // from minimised or maximised, and activates it
     virtual void MinimizeWindow() = 0;
@@ -77,14 +80,16 @@ public:
     virtual void BeginInteractiveMove() = 0;
     virtual void BeginInteractiveResize(ResizeEdge edge) = 0;
 
-    // A modal Yes/No box; returns AnswerYes or AnswerNo.
+    // A modal Yes/No box; returns AnswerYes or AnswerNo. Its own message loop goes on
+    // delivering the program's other events (timers, the tray) while it is open.
     virtual int ShowYesNoBox(const Text& text, const Text& title) = 0;
 
     // The notification-area icon. SetTrayIcon adds it or replaces its picture and tip and
     // returns false when no icon could be made from the bytes (then nothing changed).
     virtual bool SetTrayIcon(const Bytes& iconFile, const Text& tip) = 0;
     virtual void RemoveTrayIcon() = 0;
-    // Whether anything shows the icon now: a notification-area host or an XEmbed tray.
+    // Whether the desktop has something that shows the icon: a notification-area host or an
+    // XEmbed tray. Whether the program has put its icon up is the host's to know.
     virtual bool TrayHostPresent() = 0;
     // Pops the tray menu up at the pointer plus (3, 3); a choice comes back through
     // HostInput::InputMenuChosen.

@@ -128,7 +128,7 @@ void Host::SetProperty(ControlId control, PropertyId property, bool value) {
     if (!Accepts(control)) return;
     state(control).visible = value;
     if (control == ControlId::MainWindow) {
-        backend_.ShowWindow(value);
+        backend_.ShowWindow(value, minimized_);
     } else {
         backend_.ShowControl(control, value);
     }
@@ -210,23 +210,18 @@ void Host::SetWindowState(int value) {
     if (!windowExists_ || !state(ControlId::MainWindow).visible) return;
     const Rect screen = backend_.PrimaryScreen();
     const Rect current = state(ControlId::MainWindow).rect;
-    switch (storedWindowState_) {
-        case WindowNormal:
-            backend_.RestoreWindow();
-            break;
-        case WindowCentred:
-            backend_.RestoreWindow();
-            SetWindowRect(CentredOn(screen, current.width, current.height), true);
-            break;
-        case WindowMinimized:
-            backend_.MinimizeWindow();
-            break;
-        default:
-            // The window has no sizing frame to maximise with: it covers the screen instead.
-            backend_.RestoreWindow();
-            SetWindowRect(screen, true);
-            break;
+    // The state is the asked one at once, as the window manager will report it.
+    if (storedWindowState_ == WindowMinimized) {
+        minimized_ = true;
+        backend_.MinimizeWindow();
+        return;
     }
+    minimized_ = maximized_ = false;
+    backend_.RestoreWindow();
+    if (storedWindowState_ == WindowCentred)
+        SetWindowRect(CentredOn(screen, current.width, current.height), true);
+    // The window has no sizing frame to maximise with: it covers the screen instead.
+    if (storedWindowState_ == WindowMaximized) SetWindowRect(screen, true);
 }
 
 void Host::SetTimerPeriod(ControlId timer, int period) {
@@ -338,10 +333,8 @@ void Host::SetTrayIcon(ControlId /*window*/, const Bytes& iconFile, const Text& 
         return;
     }
     if (!trayInstalled_) return;
-    // Not installed before the backend removes it: the desktop reports the removal as a change
-    // of host, and the host's rescue of a window in the tray must not answer it.
-    trayInstalled_ = false;
     backend_.RemoveTrayIcon();
+    trayInstalled_ = false;
 }
 
 void Host::RemoveTrayIcon(ControlId window) { SetTrayIcon(window, Bytes(), Text()); }
@@ -352,7 +345,7 @@ void Host::PopupMenu(ControlId /*window*/, ControlId menu) {
     if (windowExists_) backend_.PopupTrayMenu();
 }
 
-bool Host::TrayHostPresent() const { return backend_.TrayHostPresent(); }
+bool Host::TrayIconShown() const { return trayInstalled_ && backend_.TrayHostPresent(); }
 
 void Host::OpenUrl(const std::string& url) { (void)backend_.OpenUri(url); }
 
@@ -473,7 +466,7 @@ void Host::InputTrayAction(int code) {
 void Host::InputTrayHostChanged() {
     if (!windowExists_ || state(ControlId::MainWindow).visible) return;
     if (storedWindowState_ != WindowMinimized || !loopStarted_) return;
-    if (!trayInstalled_ || backend_.TrayHostPresent()) return;
+    if (TrayIconShown()) return;
     SetProperty(ControlId::MainWindow, PropertyId::Visible, true);
 }
 

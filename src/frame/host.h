@@ -103,10 +103,10 @@ public:
     // --- Tray and links ---------------------------------------------------------------
     void SetTrayIcon(ControlId window, const Bytes& iconFile, const Text& tip);
     void RemoveTrayIcon(ControlId window);
-    bool TrayIconInstalled() const { return trayInstalled_; }
     void PopupMenu(ControlId window, ControlId menu);
-    // Whether the desktop shows the tray icon now, so that it can bring a hidden window back.
-    bool TrayHostPresent() const;
+    // Whether the desktop shows the program's tray icon now (the program has put it up, and
+    // a panel or a tray shows it), so that the icon can bring a hidden window back.
+    bool TrayIconShown() const;
     void OpenUrl(const std::string& url);
 
     // --- Network -------------------------------------------------------------------------
@@ -175,6 +175,7 @@ private:
     bool windowExists_ = false;
     bool destructionQueued_ = false;
     bool loopStarted_ = false;
+    // The window's state: the one asked for at once, then as the window manager reports it.
     bool minimized_ = false;
     bool maximized_ = false;
     bool trayInstalled_ = false;

@@ -61,8 +61,8 @@ TEST(PaneRulesTest, ZoomWalksTheStepsAndStopsAtEitherEnd) {
     };
     const Case cases[] = {
         {1.0, true, 1.1},   {1.0, false, 0.9},   {1.1, false, 1.0},  {0.67, true, 0.8},
-        {1.005, true, 1.1},                      // a hair over a step is that step
-        {0.995, false, 0.9},                     // and under it too
+        {1.0999, true, 1.2},                     // a hair under a step is that step
+        {1.1001, false, 1.0},                    // and over it too
         {1.05, true, 1.1},  {1.05, false, 1.0},  // between two steps: the next one that way
         {3.0, true, 3.0},   {5.0, true, 3.0},    {5.0, false, 3.0},  // the largest, and past it
         {0.3, false, 0.3},  {0.1, false, 0.3},   {0.1, true, 0.3},   // the smallest
@@ -93,8 +93,9 @@ TEST(PaneRulesTest, ThreeReloadsAMinuteThenNoneUntilTheOldestHasLeftTheMinute) {
         {60, false, "10 20 30 59 60"},
         {120, true, "120"},  // quiet for a minute: every earlier crash has left
         {121, true, "120 121"},
-        {180, true, "121 180"},
-        {181, true, "180 181"},
+        {122, true, "120 121 122"},
+        {180, true, "121 122 180"},  // the one at 120 left at exactly a minute
+        {181, true, "122 180 181"},
         {182, true, "180 181 182"},
         {183, false, "180 181 182 183"},
     };
@@ -102,14 +103,15 @@ TEST(PaneRulesTest, ThreeReloadsAMinuteThenNoneUntilTheOldestHasLeftTheMinute) {
         EXPECT_EQ(budget.Spend(crash.second * Second), crash.reloaded) << crash.within;
 }
 
-TEST(PaneRulesTest, AConfigureReportOfTheSizeBeforeAWriteIsTakenAsTheWrittenSize) {
+TEST(PaneRulesTest, AConfigureReportOfTheSizeBeforeAWriteKeepsTheWrittenSize) {
     using Size = WindowSize;
+    constexpr std::optional<Size> Kept;  // stale: the frame keeps the size it wrote
     ConfigureSizeFilter filter;
     filter.Created({684, 480});
     EXPECT_EQ(filter.Reported({684, 480}), (Size{684, 480}));
     EXPECT_EQ(filter.Written({800, 600}), (Size{800, 600}));
-    EXPECT_EQ(filter.Reported({684, 480}), (Size{800, 600}));  // stale: the write holds
-    EXPECT_EQ(filter.Reported({684, 480}), (Size{800, 600}));  // as often as it comes
+    EXPECT_EQ(filter.Reported({684, 480}), Kept);
+    EXPECT_EQ(filter.Reported({684, 480}), Kept);  // as often as it comes
     EXPECT_EQ(filter.Reported({800, 600}), (Size{800, 600}));  // confirmed: the wait ends
     EXPECT_EQ(filter.Reported({684, 480}), (Size{684, 480}));  // now a size of its own
 
@@ -122,12 +124,17 @@ TEST(PaneRulesTest, AConfigureReportOfTheSizeBeforeAWriteIsTakenAsTheWrittenSize
     // Two writes before the first is confirmed: the stale size is still the one before both.
     filter.Written({700, 500});
     filter.Written({720, 520});
-    EXPECT_EQ(filter.Reported({684, 480}), (Size{720, 520}));
+    EXPECT_EQ(filter.Reported({684, 480}), Kept);
     EXPECT_EQ(filter.Reported({700, 500}), (Size{700, 500}));
 
     // Writing back the size the window has is no write at all.
     filter.Written({700, 500});
     EXPECT_EQ(filter.Reported({650, 450}), (Size{650, 450}));
+
+    // A window made at a size has that size until it is told otherwise.
+    filter.Created({684, 480});
+    filter.Written({684, 480});
+    EXPECT_EQ(filter.Reported({684, 480}), (Size{684, 480}));
 
     // A size of 0 is written as 1.
     EXPECT_EQ(filter.Written({0, -5}), (Size{1, 1}));

@@ -193,8 +193,9 @@ TEST_F(ProgramTest, DraggingBelowTheMinimumEndsAt200By150) {
         sim.RequestClose();
     });
     Run();
-    // The drag to 120 x 90 ran the layout three times: the user's size, then nested inside
-    // the clamp of the width, and nested again inside the clamp of the height.
+    // The window manager reports the drag's sizes once the press's handler has returned:
+    // 400 x 300 ran the layout once, and 120 x 90 three times: the user's size, then nested
+    // inside the clamp of the width, and nested again inside the clamp of the height.
     const auto& effects = sim.Effects();
     const std::size_t drag = Position("user drag 170 144 120 90");
     long layouts = 0;
@@ -202,7 +203,7 @@ TEST_F(ProgramTest, DraggingBelowTheMinimumEndsAt200By150) {
          ++i) {
         layouts += effects[i].what == "event MainWindow OnSizeChanged";
     }
-    EXPECT_EQ(layouts, 3);
+    EXPECT_EQ(layouts, 1 + 3);
     EXPECT_EQ(sim.Count("size-drag 8"), 1);
     EXPECT_EQ(sim.Count("size-drag 1"), 1);
 }

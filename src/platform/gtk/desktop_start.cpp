@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app/settings.h"
+#include "frame/texts.h"
 
 namespace musicbox::gtk {
 
@@ -14,15 +15,16 @@ int StartOnDesktop(const std::function<int(const std::string& vendorHost)>& run)
         ChooseVendorHost(MUSICBOX_DEFAULT_VENDOR_HOST, std::getenv("MUSICBOX_VENDOR_HOST"));
     if (!vendorHost) {
         std::fprintf(stderr,
-                     "marovi-musicbox: MUSICBOX_VENDOR_HOST must be a host name or IPv4 address "
-                     "with an optional port (letters, digits, dots, hyphens, one colon and a "
-                     "port), such as 127.0.0.1:8642\n");
+                     "%s: MUSICBOX_VENDOR_HOST must be a host name or IPv4 address with an "
+                     "optional port (letters, digits, dots, hyphens, one colon and a port), "
+                     "such as 127.0.0.1:8642\n",
+                     ProgramId);
         return 2;
     }
     // Placing the window where the program says needs X11; under Wayland that is XWayland.
     gdk_set_allowed_backends("x11");
     if (!gtk_init_check(nullptr, nullptr)) {
-        std::fprintf(stderr, "marovi-musicbox: cannot open the X display (is DISPLAY set?)\n");
+        std::fprintf(stderr, "%s: cannot open the X display (is DISPLAY set?)\n", ProgramId);
         return 1;
     }
     return run(*vendorHost);

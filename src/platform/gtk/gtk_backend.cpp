@@ -41,6 +41,7 @@ GtkBackend::~GtkBackend() {
     DestroyWindow();
     session_.reset();
     if (destructionSource_ != 0) g_source_remove(destructionSource_);
+    if (postedSource_ != 0) g_source_remove(postedSource_);
 }
 
 Rect GtkBackend::PrimaryScreen() { return PrimaryScreenRect(); }

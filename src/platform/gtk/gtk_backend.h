@@ -40,6 +40,7 @@
 #include <webkit2/webkit2.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,7 +68,7 @@ public:
     void CreateWindow(const Rect& placement) override;
     void DestroyWindow() override;
     void PlaceWindow(const Rect& placement) override;
-    void ShowWindow(bool visible) override;
+    void ShowWindow(bool visible, bool minimized) override;
     void SetWindowTitle(const Text& title) override;
     void RestoreWindow() override;
     void MinimizeWindow() override;
@@ -137,6 +138,9 @@ private:
     }
 
     // gtk_window.cpp
+    // A report that arises while the host calls the backend, delivered by the loop once the
+    // call has returned, before timers and input.
+    void Post(std::function<void()> report);
     void ConnectWindowSignals();
     static gboolean OnConfigure(GtkWidget*, GdkEventConfigure*, gpointer);
     static gboolean OnWindowState(GtkWidget*, GdkEventWindowState*, gpointer);
@@ -198,11 +202,10 @@ private:
     std::unique_ptr<WebPane> retiringPane_;
     guint retiringSource_ = 0;
     guint destructionSource_ = 0;
-    bool loopRunning_ = false;
+    std::vector<std::function<void()>> posted_;  // reports, oldest first
+    guint postedSource_ = 0;
     // Which of the window manager's reported sizes the host is given.
     ConfigureSizeFilter sizes_;
-    // Minimised by the host's request and not restored since, confirmed or not.
-    bool iconified_ = false;
     Question* question_ = nullptr;  // while the Yes/No box is open
     // SIGTERM, SIGINT and SIGHUP, each a close request.
     std::array<guint, 3> signalSources_{};

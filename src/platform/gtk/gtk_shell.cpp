@@ -11,8 +11,10 @@ namespace musicbox::gtk {
 // made and have started loading: its talk with the session bus no longer comes first.
 TrayIcon& GtkBackend::Tray() {
     if (trayIcon_ == nullptr) {
-        trayIcon_ = std::make_unique<TrayIcon>([this](int code) { input_->InputTrayAction(code); },
-                                               [this] { input_->InputTrayHostChanged(); });
+        // The icon reports a change of host from inside Set and Remove too: posted.
+        trayIcon_ = std::make_unique<TrayIcon>(
+            [this](int code) { input_->InputTrayAction(code); },
+            [this] { Post([this] { input_->InputTrayHostChanged(); }); });
     }
     return *trayIcon_;
 }

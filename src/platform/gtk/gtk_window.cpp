@@ -1,5 +1,6 @@
 // The window, the message loop, the timers and the Yes/No box.
 #include <initializer_list>
+#include <utility>
 
 #include "frame/host_input.h"
 #include "platform/gtk/gbk.h"
@@ -99,10 +100,10 @@ void GtkBackend::PlaceWindow(const Rect& placement) {
 
 // A window shown while minimised stays minimised (it only gets its taskbar button back);
 // any other is shown and activated.
-void GtkBackend::ShowWindow(bool visible) {
+void GtkBackend::ShowWindow(bool visible, bool minimized) {
     if (window_ == nullptr) return;
     if (!visible) return gtk_widget_hide(window_);
-    if (iconified_) {
+    if (minimized) {
         // Mapped iconic: the window manager may not have confirmed the minimise before
         // the window was hidden, so it is asked for again.
         gtk_window_iconify(GTK_WINDOW(window_));
@@ -120,7 +121,6 @@ void GtkBackend::SetWindowTitle(const Text& title) {
 
 void GtkBackend::RestoreWindow() {
     if (window_ == nullptr) return;
-    iconified_ = false;
     gtk_window_deiconify(GTK_WINDOW(window_));
     gtk_window_unmaximize(GTK_WINDOW(window_));
     gtk_window_present(GTK_WINDOW(window_));
@@ -128,7 +128,6 @@ void GtkBackend::RestoreWindow() {
 
 void GtkBackend::MinimizeWindow() {
     if (window_ == nullptr) return;
-    iconified_ = true;
     gtk_window_iconify(GTK_WINDOW(window_));
 }
 
@@ -136,19 +135,19 @@ void GtkBackend::MinimizeWindow() {
 // the write gives its place only.
 gboolean GtkBackend::OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer user) {
     auto* self = static_cast<GtkBackend*>(user);
-    const WindowSize size = self->sizes_.Reported({event->width, event->height});
-    self->input_->InputWindowGeometry({event->x, event->y, size.width, size.height});
+    const std::optional<WindowSize> size = self->sizes_.Reported({event->width, event->height});
+    const Rect kept = self->input_->Placement(ControlId::MainWindow);
+    self->input_->InputWindowGeometry({event->x, event->y, size ? size->width : kept.width,
+                                       size ? size->height : kept.height});
     return FALSE;
 }
 
+// A hidden window keeps the state it had: hiding only withdraws it, and what the window
+// manager says of a withdrawn window is no change the user made.
 gboolean GtkBackend::OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer user) {
     auto* self = static_cast<GtkBackend*>(user);
     const GdkWindowState state = event->new_window_state;
-    // The user or the window manager restored it (hiding only withdraws it).
-    if ((event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) != 0 &&
-        (state & (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_WITHDRAWN)) == 0) {
-        self->iconified_ = false;
-    }
+    if ((state & GDK_WINDOW_STATE_WITHDRAWN) != 0) return FALSE;
     self->input_->InputWindowState((state & GDK_WINDOW_STATE_ICONIFIED) != 0,
                                    (state & GDK_WINDOW_STATE_MAXIMIZED) != 0);
     return FALSE;
@@ -180,14 +179,25 @@ void GtkBackend::StopTimer(ControlId timer) {
     c.timerSource = 0;
 }
 
-void GtkBackend::RunLoop() {
-    loopRunning_ = true;
-    gtk_main();
-}
+void GtkBackend::RunLoop() { gtk_main(); }
 
 void GtkBackend::QuitLoop() {
-    if (loopRunning_) gtk_main_quit();
-    loopRunning_ = false;
+    if (gtk_main_level() > 0) gtk_main_quit();
+}
+
+void GtkBackend::Post(std::function<void()> report) {
+    posted_.push_back(std::move(report));
+    if (postedSource_ != 0) return;
+    postedSource_ = g_idle_add_full(
+        G_PRIORITY_HIGH,
+        +[](gpointer user) -> gboolean {
+            auto* self = static_cast<GtkBackend*>(user);
+            self->postedSource_ = 0;
+            // Reports posted while these run wait for the next turn.
+            for (const auto& report : std::exchange(self->posted_, {})) report();
+            return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
 }
 
 // The queued destruction comes before timers and input, which the loop dispatches at the

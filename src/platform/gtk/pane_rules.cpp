@@ -90,14 +90,12 @@ WindowSize ConfigureSizeFilter::Written(WindowSize size) {
     const WindowSize written{std::max(size.width, 1), std::max(size.height, 1)};
     const WindowSize stale = stale_.value_or(reported_);
     stale_ = written != stale ? std::optional(stale) : std::nullopt;
-    written_ = written;
     return written;
 }
 
-WindowSize ConfigureSizeFilter::Reported(WindowSize size) {
+std::optional<WindowSize> ConfigureSizeFilter::Reported(WindowSize size) {
     reported_ = size;
-    if (!stale_) return size;
-    if (size == *stale_) return written_;
+    if (stale_ && size == *stale_) return std::nullopt;
     stale_.reset();
     return size;
 }

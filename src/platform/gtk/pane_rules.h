@@ -60,13 +60,13 @@ public:
     // The frame writes a size; the size to ask the window manager for (each side at
     // least 1).
     WindowSize Written(WindowSize size);
-    // A configure report; the size that the frame is to take.
-    WindowSize Reported(WindowSize size);
+    // A configure report; the size that the frame is to take, or none while the report
+    // is stale (the frame keeps the size it wrote).
+    std::optional<WindowSize> Reported(WindowSize size);
 
 private:
-    WindowSize reported_;                  // as the window manager last reported it
-    std::optional<WindowSize> stale_;      // while a written size is on its way
-    WindowSize written_;
+    WindowSize reported_;              // as the window manager last reported it
+    std::optional<WindowSize> stale_;  // while a written size is on its way
 };
 
 }  // namespace musicbox::gtk

@@ -164,8 +164,9 @@ void SimBackend::PlaceWindow(const Rect& placement) {
     Record("place MainWindow " + Describe(placement));
 }
 
-void SimBackend::ShowWindow(bool visible) {
+void SimBackend::ShowWindow(bool visible, bool minimized) {
     windowShown_ = visible;
+    if (visible && minimized) minimized_ = true;
     Record(visible ? "show MainWindow" : "hide MainWindow");
 }
 
@@ -174,13 +175,13 @@ void SimBackend::SetWindowTitle(const Text& title) { Record("title " + title.byt
 void SimBackend::RestoreWindow() {
     minimized_ = false;
     Record("restore MainWindow");
-    input_->InputWindowState(false, false);
+    Post([this] { input_->InputWindowState(false, false); });
 }
 
 void SimBackend::MinimizeWindow() {
     minimized_ = true;
     Record("minimize MainWindow");
-    input_->InputWindowState(true, false);
+    Post([this] { input_->InputWindowState(true, false); });
 }
 
 // --- Controls ----------------------------------------------------------------------------
@@ -190,8 +191,9 @@ void SimBackend::CreateControl(const FormControl& row, const std::string& addres
     shown_[row.id] = false;
     Record(std::string("create ") + CodeName(row.id) +
            (address.empty() ? "" : " loading " + address));
-    // A pane navigates to its address at once, while the window is still being loaded.
-    if (row.kind == ControlKind::WebBrowserPane) input_->InputBeforeNavigate(row.id);
+    // A pane starts navigating to its address at once; the engine asks before it goes.
+    if (row.kind == ControlKind::WebBrowserPane)
+        Post([this, id = row.id] { input_->InputBeforeNavigate(id); });
 }
 
 void SimBackend::DestroyControl(ControlId id) {
@@ -239,11 +241,19 @@ void SimBackend::QuitLoop() {
     Record("quit");
 }
 
-// Posted work first (a queued destruction, a menu choice), then scripted user actions,
-// and timers only when nothing else is waiting, as a message loop delivers them.
+void SimBackend::Post(std::function<void()> report) { posted_.push_back(std::move(report)); }
+
+// Posted work first (reports, a queued destruction, a menu choice), then scripted user
+// actions, and timers only when nothing else is waiting, as a message loop delivers them.
 void SimBackend::Pump(long until) {
     const bool nested = until != Forever;
     while (running_ || nested) {
+        if (!posted_.empty()) {
+            const auto report = std::move(posted_.front());
+            posted_.erase(posted_.begin());
+            report();
+            continue;
+        }
         if (destructionPending_) {
             destructionPending_ = false;
             input_->InputQueuedDestruction();
@@ -291,7 +301,7 @@ void SimBackend::RunUserDrag() {
     for (const Rect& step : steps) {
         windowPlacement_ = step;
         Record("user drag " + Describe(step));
-        input_->InputWindowGeometry(step);
+        Post([this, step] { input_->InputWindowGeometry(step); });
     }
 }
 
@@ -330,11 +340,11 @@ bool SimBackend::SetTrayIcon(const Bytes& iconFile, const Text& tip) {
     return true;
 }
 
-// As on the desktop, no host shows an icon that is gone, and the change is reported at once.
+// As on the desktop, the removal is reported as a change of host.
 void SimBackend::RemoveTrayIcon() {
     trayIcon_ = false;
     Record("tray remove");
-    if (input_ != nullptr) input_->InputTrayHostChanged();
+    Post([this] { input_->InputTrayHostChanged(); });
 }
 
 void SimBackend::PopupTrayMenu() {

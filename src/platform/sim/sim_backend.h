@@ -13,7 +13,8 @@
 //   [x] screen and work area (settable screen, a taskbar along any edge or none)
 //   [x] window: create, destroy, place, show, title, restore, minimise
 //   [x] controls: create (panes navigate at once), destroy, place, show, caption, repaint
-//   [x] timers and the message loop, queued destruction, posted menu choices
+//   [x] timers and the message loop, queued destruction, posted menu choices, reports that
+//       arise during the host's calls posted to the loop
 //   [x] interactive move and sizing (scripted drags), Yes/No box (scripted answers)
 //   [x] tray icon, tray host present or not, tray menu (scripted choices)
 //   [x] opening URLs (settable results), HTTP (canned reply or a real client)
@@ -105,7 +106,7 @@ public:
     void CreateWindow(const Rect& placement) override;
     void DestroyWindow() override;
     void PlaceWindow(const Rect& placement) override;
-    void ShowWindow(bool visible) override;
+    void ShowWindow(bool visible, bool minimized) override;
     void SetWindowTitle(const Text& title) override;
     void RestoreWindow() override;
     void MinimizeWindow() override;
@@ -125,7 +126,7 @@ public:
     int ShowYesNoBox(const Text& text, const Text& title) override;
     bool SetTrayIcon(const Bytes& iconFile, const Text& tip) override;
     void RemoveTrayIcon() override;
-    bool TrayHostPresent() override { return trayIcon_ && trayHostPresent_; }
+    bool TrayHostPresent() override { return trayHostPresent_; }
     void PopupTrayMenu() override;
     bool OpenUri(const std::string& url) override;
     bool OpenWithHtmlHandler(const std::string& url) override;
@@ -150,6 +151,9 @@ private:
     // Delivers what falls due until `until` (or, with Forever, until nothing is left to do
     // or the loop is told to quit).
     void Pump(long until);
+    // A report that arises while the host calls the backend, delivered by the loop first of
+    // all once the call has returned.
+    void Post(std::function<void()> report);
     void Record(std::string what);
     void RunUserDrag();
 
@@ -170,6 +174,7 @@ private:
     std::map<ControlId, Timer> timers_;
     std::map<ControlId, bool> shown_;
     std::map<ControlId, bool> alive_;
+    std::vector<std::function<void()>> posted_;  // reports, oldest first
     std::optional<ControlId> postedMenuChoice_;
     bool destructionPending_ = false;
     bool running_ = false;
