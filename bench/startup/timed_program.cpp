@@ -19,6 +19,7 @@
 #include "platform/gtk/desktop_start.h"
 #include "platform/gtk/gtk_backend.h"
 
+namespace musicbox {
 namespace {
 
 void Mark(const char* what) {
@@ -26,16 +27,18 @@ void Mark(const char* what) {
     std::fflush(stdout);
 }
 
-class TimedBackend final : public musicbox::gtk::GtkBackend {
+// The desktop backend with the moments marked. It holds the real backend and hands each
+// call on to it; only the calls that mark a moment do more than that.
+class TimedBackend final : public Backend {
 public:
-    void StartTimer(musicbox::ControlId timer, int period) override {
+    void StartTimer(ControlId timer, int period) override {
         if (!armed_) Mark("timers-armed");
         armed_ = true;
-        GtkBackend::StartTimer(timer, period);
+        desktop_.StartTimer(timer, period);
     }
-    void CreateWindow(const musicbox::Rect& placement) override {
-        GtkBackend::CreateWindow(placement);
-        g_signal_connect(WindowWidget(), "map-event",
+    void CreateWindow(const Rect& placement) override {
+        desktop_.CreateWindow(placement);
+        g_signal_connect(desktop_.WindowWidget(), "map-event",
                          G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
                              static bool once = false;
                              if (!once) Mark("window-shown");
@@ -44,10 +47,10 @@ public:
                          }),
                          nullptr);
     }
-    void CreateControl(const musicbox::FormControl& row, const std::string& address) override {
-        GtkBackend::CreateControl(row, address);
-        if (row.kind != musicbox::ControlKind::WebBrowserPane) return;
-        GtkWidget* view = ControlWidget(row.id);
+    void CreateControl(const FormControl& row, const std::string& address) override {
+        desktop_.CreateControl(row, address);
+        if (row.kind != ControlKind::WebBrowserPane) return;
+        GtkWidget* view = desktop_.ControlWidget(row.id);
         if (const char* engine = std::getenv("MUSICBOX_BENCH_ENGINE_RENDERING");
             engine != nullptr && std::strcmp(engine, "1") == 0) {
             WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
@@ -56,7 +59,7 @@ public:
             g_object_set(settings, "hardware-acceleration-policy",
                          g_value_get_enum(g_param_spec_get_default_value(policy)), nullptr);
         }
-        if (row.id != musicbox::ControlId::WelcomeBrowser) return;
+        if (row.id != ControlId::WelcomeBrowser) return;
         Mark("welcome-loading");
         g_signal_connect(view, "load-changed",
                          G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
@@ -72,21 +75,64 @@ public:
                                }),
                                nullptr);
     }
-    void ShowControl(musicbox::ControlId id, bool visible) override {
-        GtkBackend::ShowControl(id, visible);
-        if (id == musicbox::ControlId::MainBrowser && visible) Mark("main-shown");
+    void ShowControl(ControlId id, bool visible) override {
+        desktop_.ShowControl(id, visible);
+        if (id == ControlId::MainBrowser && visible) Mark("main-shown");
+    }
+
+    void Attach(HostInput& input) override { desktop_.Attach(input); }
+    Rect PrimaryScreen() override { return desktop_.PrimaryScreen(); }
+    Rect WorkArea() override { return desktop_.WorkArea(); }
+    void DestroyWindow() override { desktop_.DestroyWindow(); }
+    void PlaceWindow(const Rect& placement) override { desktop_.PlaceWindow(placement); }
+    void ShowWindow(bool visible) override { desktop_.ShowWindow(visible); }
+    void SetWindowTitle(const Text& title) override { desktop_.SetWindowTitle(title); }
+    void RestoreWindow() override { desktop_.RestoreWindow(); }
+    void MinimizeWindow() override { desktop_.MinimizeWindow(); }
+    void DestroyControl(ControlId id) override { desktop_.DestroyControl(id); }
+    void PlaceControl(ControlId id, const Rect& placement) override {
+        desktop_.PlaceControl(id, placement);
+    }
+    void SetControlCaption(ControlId id, const Text& caption) override {
+        desktop_.SetControlCaption(id, caption);
+    }
+    void RepaintControl(ControlId id) override { desktop_.RepaintControl(id); }
+    void StopTimer(ControlId timer) override { desktop_.StopTimer(timer); }
+    void RunLoop() override { desktop_.RunLoop(); }
+    void QuitLoop() override { desktop_.QuitLoop(); }
+    void QueueWindowDestruction() override { desktop_.QueueWindowDestruction(); }
+    void BeginInteractiveMove() override { desktop_.BeginInteractiveMove(); }
+    void BeginInteractiveResize(ResizeEdge edge) override { desktop_.BeginInteractiveResize(edge); }
+    int ShowYesNoBox(const Text& text, const Text& title) override {
+        return desktop_.ShowYesNoBox(text, title);
+    }
+    bool SetTrayIcon(const Bytes& iconFile, const Text& tip) override {
+        return desktop_.SetTrayIcon(iconFile, tip);
+    }
+    void RemoveTrayIcon() override { desktop_.RemoveTrayIcon(); }
+    bool TrayHostPresent() override { return desktop_.TrayHostPresent(); }
+    void PopupTrayMenu() override { desktop_.PopupTrayMenu(); }
+    bool OpenUri(const std::string& url) override { return desktop_.OpenUri(url); }
+    bool OpenWithHtmlHandler(const std::string& url) override {
+        return desktop_.OpenWithHtmlHandler(url);
+    }
+    Bytes HttpReadFile(const std::string& url) override { return desktop_.HttpReadFile(url); }
+    void TraceEvent(ControlId control, EventId event) override {
+        desktop_.TraceEvent(control, event);
     }
 
 private:
     static inline bool committed = false;
     bool armed_ = false;
+    gtk::GtkBackend desktop_;
 };
 
 }  // namespace
+}  // namespace musicbox
 
 int main() {
     return musicbox::gtk::StartOnDesktop([](const std::string& vendorHost) {
-        TimedBackend backend;
+        musicbox::TimedBackend backend;
         return musicbox::RunProgram(backend, vendorHost);
     });
 }

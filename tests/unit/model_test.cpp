@@ -93,7 +93,7 @@ TEST_F(ModelTest, TheWindowIsCentredOnThePrimaryScreen) {
     }
 }
 
-TEST_F(ModelTest, GeometryWritesAreClampedAndSizeChangesRaiseOnSizeChanged) {
+TEST_F(ModelTest, GeometryWritesAreClampedAndRaiseOnMovedAndOnSizeChanged) {
     Load();
     struct Case {
         ControlId control;
@@ -119,6 +119,18 @@ TEST_F(ModelTest, GeometryWritesAreClampedAndSizeChangesRaiseOnSizeChanged) {
     host.SetProperty(MainWindow, Left, 12);
     EXPECT_EQ(Events("MainWindow OnSizeChanged"), before + 1);
     EXPECT_EQ(sim.WindowPlacement().left, 12);
+
+    // A change of either coordinate moves the window; a change of size alone does not.
+    const long moves = Events("MainWindow OnMoved");
+    host.SetProperty(MainWindow, Top, 34);
+    EXPECT_EQ(Events("MainWindow OnMoved"), moves + 1);
+    host.MoveControl(MainWindow, 12, 35);
+    EXPECT_EQ(Events("MainWindow OnMoved"), moves + 2);
+    host.SetProperty(MainWindow, Left, 13);
+    EXPECT_EQ(Events("MainWindow OnMoved"), moves + 3);
+    host.SetProperty(MainWindow, Height, 90);
+    EXPECT_EQ(Events("MainWindow OnMoved"), moves + 3);
+    EXPECT_EQ(sim.WindowPlacement(), (Rect{13, 35, 300, 90}));
 }
 
 TEST_F(ModelTest, MoveControlKeepsOmittedValuesAndSkipsUnchangedRectangles) {

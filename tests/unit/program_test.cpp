@@ -340,7 +340,10 @@ TEST_F(ProgramTest, AWindowInTheTrayComesBackWhenNothingShowsTheIconAnyMore) {
         sim.SetTrayHostPresent(true);
     });
     sim.At(7000, [&] {
+        EXPECT_TRUE(sim.ControlShown(MainBrowser));  // past the switch to the main page
         sim.Click(MinimizeButton);
+        EXPECT_FALSE(sim.WindowShown());
+        sim.SetTrayHostPresent(true);  // the panel announces itself again: still in the tray
         EXPECT_FALSE(sim.WindowShown());
         sim.SetTrayHostPresent(false);  // the panel goes: back on the taskbar, minimised
         EXPECT_TRUE(sim.WindowShown());

@@ -65,10 +65,12 @@ TEST(FindTextTest, StepsOverDoubleByteCharacters) {
 // including texts built to produce many hits on second bytes.
 TEST(FindTextTest, AgreesWithTheStepByStepSearch) {
     std::mt19937 random(20261215);
-    const char alphabet[] = {'^', 'a', 'A', 'b', '\x81', '\xA1', '"'};
+    // Letters at both ends of the alphabet and the bytes just outside them, which must not
+    // fold, among a caret, a quote and high bytes.
+    const std::string_view alphabet = "^aAbzZ@[\\`{\x81\xA1\"";
     auto pick = [&](int length) {
         std::string s;
-        for (int i = 0; i < length; ++i) s.push_back(alphabet[random() % sizeof alphabet]);
+        for (int i = 0; i < length; ++i) s.push_back(alphabet[random() % alphabet.size()]);
         return s;
     };
     for (int round = 0; round < 4000; ++round) {

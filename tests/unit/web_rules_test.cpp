@@ -16,11 +16,13 @@ TEST(WebRulesTest, OnlyWebAndMailAddressesLeaveAsNewWindows) {
     }
     for (const char* address : {"mailto:music@example.com", "MAILTO:music@example.com"})
         EXPECT_EQ(KindOfNewWindowAddress(address), NewWindowAddress::Mail) << address;
-    // refused: local files, inline content, scripts, other programs' schemes, nonsense
+    // refused: local files, inline content, scripts, other programs' schemes (even those that
+    // begin as mailto does), nonsense
     for (const char* address :
          {"file:///etc/passwd", "FILE:///etc/passwd", "data:text/html,hi", "javascript:alert(1)",
           "about:blank", "ftp://example.com/", "steam://run/1", "x-custom:thing", "http:///path",
-          "http://", "/music/yyh/down/index.htm", "", "not a uri", "http://exa mple.com/"}) {
+          "http://", "/music/yyh/down/index.htm", "", "not a uri", "http://exa mple.com/",
+          "mailtox:music@example.com", "mailto-app:x"}) {
         EXPECT_EQ(KindOfNewWindowAddress(address), NewWindowAddress::Refused) << address;
     }
     EXPECT_EQ(KindOfNewWindowAddress(nullptr), NewWindowAddress::Refused);
@@ -37,6 +39,7 @@ TEST(WebRulesTest, ADownloadsNameIsAPlainFileName) {
         {"", "download"},
         {"dir/", "download"},
         {"a\nb\tc.txt", "abc.txt"},
+        {"so\x7Fng.bin", "song.bin"},
         {"\xE9\x9F\xB3\xE4\xB9\x90.mp3", "\xE9\x9F\xB3\xE4\xB9\x90.mp3"},  // 音乐.mp3 stays
         {"...hidden", "hidden"},
         {"name.with.dots..", "name.with.dots.."},

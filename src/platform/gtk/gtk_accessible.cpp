@@ -25,22 +25,114 @@
 namespace musicbox::gtk {
 namespace {
 
+// A drawn control's widget knows which control it draws.
+struct MusicboxDrawnArea {
+    GtkDrawingArea parent;
+    GtkBackend* backend;
+    ControlId id;
+};
+// The layout knows its backend, to tell the controls in the tree from those left out.
+struct MusicboxFrameLayout {
+    GtkLayout parent;
+    GtkBackend* backend;
+};
+struct MusicboxControlAccessible {
+    GtkWidgetAccessible parent;
+    gchar* name;              // the name last handed out: ATK callers do not free it
+    AtkHyperlink* hyperlink;  // a hyperlink box's link, made when first asked for
+};
+struct MusicboxFrameLayoutAccessible {
+    GtkContainerAccessible parent;
+    GList* children;  // the children as last counted, for the index of one that goes
+};
+struct MusicboxHyperlink {
+    AtkHyperlink parent;
+    AtkObject* box;  // weak: the hyperlink box's accessible
+};
+
+// Each kind of drawn control in the tree is drawn by a drawing area of a type of its own,
+// with an accessible of a type of its own; neither adds anything to the instances.
+using MusicboxPictureButton = MusicboxDrawnArea;
+using MusicboxHyperlinkBox = MusicboxDrawnArea;
+using MusicboxLabel = MusicboxDrawnArea;
+using MusicboxPictureButtonAccessible = MusicboxControlAccessible;
+using MusicboxHyperlinkBoxAccessible = MusicboxControlAccessible;
+using MusicboxLabelAccessible = MusicboxControlAccessible;
+
+using MusicboxDrawnAreaClass = GtkDrawingAreaClass;
+using MusicboxPictureButtonClass = GtkDrawingAreaClass;
+using MusicboxHyperlinkBoxClass = GtkDrawingAreaClass;
+using MusicboxLabelClass = GtkDrawingAreaClass;
+using MusicboxControlAccessibleClass = GtkWidgetAccessibleClass;
+using MusicboxPictureButtonAccessibleClass = GtkWidgetAccessibleClass;
+using MusicboxHyperlinkBoxAccessibleClass = GtkWidgetAccessibleClass;
+using MusicboxLabelAccessibleClass = GtkWidgetAccessibleClass;
+using MusicboxFrameLayoutClass = GtkLayoutClass;
+using MusicboxFrameLayoutAccessibleClass = GtkContainerAccessibleClass;
+using MusicboxHyperlinkClass = AtkHyperlinkClass;
+
+}  // namespace
+
+// The types. The functions that set up what an accessible answers are written in
+// GtkBackend::Accessibility below, as its friends, since the answers come from the backend's
+// private state; they are declared here, outside the unnamed namespace, for those friend
+// declarations to name them.
+static void InitAction(gpointer interface, gpointer);
+static void InitHyperlinkImpl(gpointer interface, gpointer);
+static void InitText(gpointer interface, gpointer);
+
+G_DEFINE_TYPE(MusicboxDrawnArea, musicbox_drawn_area, GTK_TYPE_DRAWING_AREA)
+G_DEFINE_TYPE(MusicboxPictureButton, musicbox_picture_button, musicbox_drawn_area_get_type())
+G_DEFINE_TYPE(MusicboxHyperlinkBox, musicbox_hyperlink_box, musicbox_drawn_area_get_type())
+G_DEFINE_TYPE(MusicboxLabel, musicbox_label, musicbox_drawn_area_get_type())
+G_DEFINE_TYPE(MusicboxControlAccessible, musicbox_control_accessible, GTK_TYPE_WIDGET_ACCESSIBLE)
+G_DEFINE_TYPE_WITH_CODE(MusicboxPictureButtonAccessible, musicbox_picture_button_accessible,
+                        musicbox_control_accessible_get_type(),
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_ACTION, InitAction))
+G_DEFINE_TYPE_WITH_CODE(MusicboxHyperlinkBoxAccessible, musicbox_hyperlink_box_accessible,
+                        musicbox_control_accessible_get_type(),
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_ACTION, InitAction)
+                            G_IMPLEMENT_INTERFACE(ATK_TYPE_HYPERLINK_IMPL, InitHyperlinkImpl))
+G_DEFINE_TYPE_WITH_CODE(MusicboxLabelAccessible, musicbox_label_accessible,
+                        musicbox_control_accessible_get_type(),
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_TEXT, InitText))
+G_DEFINE_TYPE(MusicboxFrameLayout, musicbox_frame_layout, GTK_TYPE_LAYOUT)
+G_DEFINE_TYPE(MusicboxFrameLayoutAccessible, musicbox_frame_layout_accessible,
+              GTK_TYPE_CONTAINER_ACCESSIBLE)
+G_DEFINE_TYPE(MusicboxHyperlink, musicbox_hyperlink, ATK_TYPE_HYPERLINK)
+
+// Every field of an instance starts zeroed; the creator fills in the ones it must.
+static void musicbox_drawn_area_init(MusicboxDrawnArea*) {}
+static void musicbox_picture_button_init(MusicboxPictureButton*) {}
+static void musicbox_hyperlink_box_init(MusicboxHyperlinkBox*) {}
+static void musicbox_label_init(MusicboxLabel*) {}
+static void musicbox_control_accessible_init(MusicboxControlAccessible*) {}
+static void musicbox_picture_button_accessible_init(MusicboxPictureButtonAccessible*) {}
+static void musicbox_hyperlink_box_accessible_init(MusicboxHyperlinkBoxAccessible*) {}
+static void musicbox_label_accessible_init(MusicboxLabelAccessible*) {}
+static void musicbox_frame_layout_init(MusicboxFrameLayout*) {}
+static void musicbox_frame_layout_accessible_init(MusicboxFrameLayoutAccessible*) {}
+static void musicbox_hyperlink_init(MusicboxHyperlink*) {}
+
+namespace {
+
 // What a kind of drawn control is to assistive technology. A kind without a row has no
 // place in the tree.
 struct AccessibleKind {
     ControlKind kind;
-    const char* typeName;  // its drawing area's type; its accessible's adds "Accessible"
+    GType (*type)();            // its drawing area's type
+    GType (*accessibleType)();  // its accessible's, with the interfaces that the kind answers
     AtkRole role;
-    const char* action;   // the name of its one action, or none
-    bool leadsSomewhere;  // an AtkHyperlinkImpl, whose link gives the address
-    bool hasText;         // an AtkText, whose text is its caption
+    const char* action;  // the name of its one action, or none
 };
 
 constexpr std::array<AccessibleKind, 3> AccessibleKinds = {{
-    {ControlKind::PictureButton, "MusicboxPictureButton", ATK_ROLE_PUSH_BUTTON, "click", false,
-     false},
-    {ControlKind::HyperlinkBox, "MusicboxHyperlinkBox", ATK_ROLE_LINK, "jump", true, false},
-    {ControlKind::Label, "MusicboxLabel", ATK_ROLE_LABEL, nullptr, false, true},
+    {ControlKind::PictureButton, musicbox_picture_button_get_type,
+     musicbox_picture_button_accessible_get_type, ATK_ROLE_PUSH_BUTTON, "click"},
+    {ControlKind::HyperlinkBox, musicbox_hyperlink_box_get_type,
+     musicbox_hyperlink_box_accessible_get_type, ATK_ROLE_LINK, "jump"},
+    {ControlKind::Label, musicbox_label_get_type, musicbox_label_accessible_get_type,
+     ATK_ROLE_LABEL, nullptr},
 }};
 
 const AccessibleKind* AccessibleKindOf(ControlKind kind) {
@@ -50,158 +142,82 @@ const AccessibleKind* AccessibleKindOf(ControlKind kind) {
     return nullptr;
 }
 
-// A type registered once for the process; GObject keeps its registry by name.
-GType RegisterType(GType parent, const char* name, std::size_t classSize, GClassInitFunc classInit,
-                   gconstpointer classData, std::size_t instanceSize) {
-    const GTypeInfo info{
-        static_cast<guint16>(classSize),    nullptr, nullptr, classInit, nullptr, classData,
-        static_cast<guint16>(instanceSize), 0,       nullptr, nullptr};
-    return g_type_register_static(parent, name, &info, GTypeFlags(0));
-}
-
-void AddInterface(GType type, GType interface, GInterfaceInitFunc init) {
-    const GInterfaceInfo info{init, nullptr, nullptr};
-    g_type_add_interface_static(type, interface, &info);
+void Describe(GtkDrawingAreaClass* areaClass, ControlKind kind) {
+    const AccessibleKind& row = *AccessibleKindOf(kind);
+    gtk_widget_class_set_accessible_type(GTK_WIDGET_CLASS(areaClass), row.accessibleType());
+    gtk_widget_class_set_accessible_role(GTK_WIDGET_CLASS(areaClass), row.role);
 }
 
 }  // namespace
 
+static void musicbox_drawn_area_class_init(MusicboxDrawnAreaClass*) {}
+static void musicbox_picture_button_class_init(MusicboxPictureButtonClass* areaClass) {
+    Describe(areaClass, ControlKind::PictureButton);
+}
+static void musicbox_hyperlink_box_class_init(MusicboxHyperlinkBoxClass* areaClass) {
+    Describe(areaClass, ControlKind::HyperlinkBox);
+}
+static void musicbox_label_class_init(MusicboxLabelClass* areaClass) {
+    Describe(areaClass, ControlKind::Label);
+}
+// A kind's accessible answers as every control's does, and through its interfaces.
+static void musicbox_picture_button_accessible_class_init(MusicboxPictureButtonAccessibleClass*) {}
+static void musicbox_hyperlink_box_accessible_class_init(MusicboxHyperlinkBoxAccessibleClass*) {}
+static void musicbox_label_accessible_class_init(MusicboxLabelAccessibleClass*) {}
+static void musicbox_frame_layout_class_init(MusicboxFrameLayoutClass* layoutClass) {
+    gtk_widget_class_set_accessible_type(GTK_WIDGET_CLASS(layoutClass),
+                                         musicbox_frame_layout_accessible_get_type());
+}
+
 struct GtkBackend::Accessibility {
-    // A drawn control's widget knows which control it draws.
-    struct DrawnArea {
-        GtkDrawingArea parent;
-        CallbackData* control;
-    };
-    // The layout knows its backend, to tell the controls in the tree from those left out.
-    struct FrameLayout {
-        GtkLayout parent;
-        GtkBackend* backend;
-    };
-    struct ControlAccessible {
-        GtkWidgetAccessible parent;
-        gchar* name;              // the name last handed out: ATK callers do not free it
-        AtkHyperlink* hyperlink;  // a hyperlink box's link, made when first asked for
-    };
-    struct LayoutAccessible {
-        GtkContainerAccessible parent;
-        GList* children;  // the children as last counted, for the index of one that goes
-    };
-    struct Hyperlink {
-        AtkHyperlink parent;
-        AtkObject* box;  // weak: the hyperlink box's accessible
-    };
+    // --- The set-up of the types that answer from the backend ------------------------------
 
-    // --- Types ---------------------------------------------------------------------------
-
-    static GType DrawnAreaType() {
-        if (GType type = g_type_from_name("MusicboxDrawnArea")) return type;
-        return RegisterType(GTK_TYPE_DRAWING_AREA, "MusicboxDrawnArea", sizeof(GtkDrawingAreaClass),
-                            nullptr, nullptr, sizeof(DrawnArea));
+    friend void musicbox_control_accessible_class_init(MusicboxControlAccessibleClass* c) {
+        G_OBJECT_CLASS(c)->finalize = FinalizeControl;
+        ATK_OBJECT_CLASS(c)->get_name = Name;
+        ATK_OBJECT_CLASS(c)->ref_state_set = States;
     }
 
-    static GType DrawnAreaType(const AccessibleKind& kind) {
-        if (GType type = g_type_from_name(kind.typeName)) return type;
-        return RegisterType(
-            DrawnAreaType(), kind.typeName, sizeof(GtkDrawingAreaClass),
-            +[](gpointer widgetClass, gpointer data) {
-                const auto& kind = *static_cast<const AccessibleKind*>(data);
-                gtk_widget_class_set_accessible_type(GTK_WIDGET_CLASS(widgetClass),
-                                                     ControlAccessibleType(kind));
-                gtk_widget_class_set_accessible_role(GTK_WIDGET_CLASS(widgetClass), kind.role);
-            },
-            &kind, sizeof(DrawnArea));
+    friend void musicbox_frame_layout_accessible_class_init(MusicboxFrameLayoutAccessibleClass* c) {
+        G_OBJECT_CLASS(c)->finalize = FinalizeLayout;
+        ATK_OBJECT_CLASS(c)->get_n_children = ChildCount;
+        ATK_OBJECT_CLASS(c)->ref_child = Child;
+        c->add_gtk = ChildAdded;
+        c->remove_gtk = ChildRemoved;
     }
 
-    static GType ControlAccessibleType() {
-        if (GType type = g_type_from_name("MusicboxControlAccessible")) return type;
-        return RegisterType(
-            GTK_TYPE_WIDGET_ACCESSIBLE, "MusicboxControlAccessible",
-            sizeof(GtkWidgetAccessibleClass),
-            +[](gpointer objectClass, gpointer) {
-                G_OBJECT_CLASS(objectClass)->finalize = FinalizeControl;
-                ATK_OBJECT_CLASS(objectClass)->get_name = Name;
-                ATK_OBJECT_CLASS(objectClass)->ref_state_set = States;
-            },
-            nullptr, sizeof(ControlAccessible));
-    }
-
-    static GType ControlAccessibleType(const AccessibleKind& kind) {
-        const std::string name = std::string(kind.typeName) + "Accessible";
-        if (GType type = g_type_from_name(name.c_str())) return type;
-        const GType type =
-            RegisterType(ControlAccessibleType(), name.c_str(), sizeof(GtkWidgetAccessibleClass),
-                         nullptr, nullptr, sizeof(ControlAccessible));
-        if (kind.action != nullptr) AddInterface(type, ATK_TYPE_ACTION, InitAction);
-        if (kind.leadsSomewhere) AddInterface(type, ATK_TYPE_HYPERLINK_IMPL, InitHyperlinkImpl);
-        if (kind.hasText) AddInterface(type, ATK_TYPE_TEXT, InitText);
-        return type;
-    }
-
-    static GType FrameLayoutType() {
-        if (GType type = g_type_from_name("MusicboxFrameLayout")) return type;
-        return RegisterType(
-            GTK_TYPE_LAYOUT, "MusicboxFrameLayout", sizeof(GtkLayoutClass),
-            +[](gpointer widgetClass, gpointer) {
-                gtk_widget_class_set_accessible_type(GTK_WIDGET_CLASS(widgetClass),
-                                                     LayoutAccessibleType());
-            },
-            nullptr, sizeof(FrameLayout));
-    }
-
-    static GType LayoutAccessibleType() {
-        if (GType type = g_type_from_name("MusicboxFrameLayoutAccessible")) return type;
-        return RegisterType(
-            GTK_TYPE_CONTAINER_ACCESSIBLE, "MusicboxFrameLayoutAccessible",
-            sizeof(GtkContainerAccessibleClass),
-            +[](gpointer objectClass, gpointer) {
-                G_OBJECT_CLASS(objectClass)->finalize = FinalizeLayout;
-                ATK_OBJECT_CLASS(objectClass)->get_n_children = ChildCount;
-                ATK_OBJECT_CLASS(objectClass)->ref_child = Child;
-                auto* container = static_cast<GtkContainerAccessibleClass*>(objectClass);
-                container->add_gtk = ChildAdded;
-                container->remove_gtk = ChildRemoved;
-            },
-            nullptr, sizeof(LayoutAccessible));
-    }
-
-    static GType HyperlinkType() {
-        if (GType type = g_type_from_name("MusicboxHyperlink")) return type;
-        return RegisterType(
-            ATK_TYPE_HYPERLINK, "MusicboxHyperlink", sizeof(AtkHyperlinkClass),
-            +[](gpointer linkClass, gpointer) {
-                G_OBJECT_CLASS(linkClass)->finalize = FinalizeHyperlink;
-                auto* link = static_cast<AtkHyperlinkClass*>(linkClass);
-                link->get_uri = Address;
-                link->get_object = LinkObject;
-                link->get_n_anchors = +[](AtkHyperlink*) -> gint { return 1; };
-                link->is_valid = +[](AtkHyperlink* link) -> gboolean {
-                    const AtkObject* box = reinterpret_cast<Hyperlink*>(link)->box;
-                    return box != nullptr && ControlOf(box) != nullptr;
-                };
-            },
-            nullptr, sizeof(Hyperlink));
+    friend void musicbox_hyperlink_class_init(MusicboxHyperlinkClass* link) {
+        G_OBJECT_CLASS(link)->finalize = FinalizeHyperlink;
+        link->get_uri = Address;
+        link->get_object = LinkObject;
+        link->get_n_anchors = +[](AtkHyperlink*) -> gint { return 1; };
+        link->is_valid = +[](AtkHyperlink* link) -> gboolean {
+            const AtkObject* box = reinterpret_cast<MusicboxHyperlink*>(link)->box;
+            return box != nullptr && ControlOf(box) != nullptr;
+        };
     }
 
     // --- A control's accessible ------------------------------------------------------------
 
     // The control behind an accessible, or none once its widget has gone.
-    static CallbackData* ControlOf(const AtkObject* accessible) {
+    static const MusicboxDrawnArea* ControlOf(const AtkObject* accessible) {
         GtkWidget* widget = gtk_accessible_get_widget(GTK_ACCESSIBLE(accessible));
-        if (widget == nullptr || !G_TYPE_CHECK_INSTANCE_TYPE(widget, DrawnAreaType())) {
+        if (widget == nullptr ||
+            !G_TYPE_CHECK_INSTANCE_TYPE(widget, musicbox_drawn_area_get_type())) {
             return nullptr;
         }
-        return reinterpret_cast<DrawnArea*>(widget)->control;
+        return reinterpret_cast<const MusicboxDrawnArea*>(widget);
     }
 
     static const AccessibleKind* KindOf(const AtkObject* accessible) {
-        const CallbackData* d = ControlOf(accessible);
+        const MusicboxDrawnArea* d = ControlOf(accessible);
         return d == nullptr ? nullptr : AccessibleKindOf(d->backend->control(d->id).row->kind);
     }
 
     static const gchar* Name(AtkObject* accessible) {
-        const CallbackData* d = ControlOf(accessible);
+        const MusicboxDrawnArea* d = ControlOf(accessible);
         if (d == nullptr) return nullptr;
-        auto* self = reinterpret_cast<ControlAccessible*>(accessible);
+        auto* self = reinterpret_cast<MusicboxControlAccessible*>(accessible);
         g_free(self->name);
         self->name = g_strdup(ToUtf8(d->backend->input_->AccessibleName(d->id)).c_str());
         return self->name;
@@ -209,9 +225,9 @@ struct GtkBackend::Accessibility {
 
     // Visible is the host's; showing is GTK's reckoning of whether it is on the screen.
     static AtkStateSet* States(AtkObject* accessible) {
-        auto* widgetClass = ATK_OBJECT_CLASS(g_type_class_peek(GTK_TYPE_WIDGET_ACCESSIBLE));
-        AtkStateSet* states = widgetClass->ref_state_set(accessible);
-        const CallbackData* d = ControlOf(accessible);
+        AtkStateSet* states =
+            ATK_OBJECT_CLASS(musicbox_control_accessible_parent_class)->ref_state_set(accessible);
+        const MusicboxDrawnArea* d = ControlOf(accessible);
         if (d != nullptr && !d->backend->input_->Shown(d->id)) {
             atk_state_set_remove_state(states, ATK_STATE_VISIBLE);
             atk_state_set_remove_state(states, ATK_STATE_SHOWING);
@@ -220,23 +236,25 @@ struct GtkBackend::Accessibility {
     }
 
     static void FinalizeControl(GObject* object) {
-        auto* self = reinterpret_cast<ControlAccessible*>(object);
+        auto* self = reinterpret_cast<MusicboxControlAccessible*>(object);
         g_free(self->name);
         if (self->hyperlink != nullptr) g_object_unref(self->hyperlink);
-        G_OBJECT_CLASS(g_type_class_peek(GTK_TYPE_WIDGET_ACCESSIBLE))->finalize(object);
+        G_OBJECT_CLASS(musicbox_control_accessible_parent_class)->finalize(object);
     }
 
     // --- Its action ------------------------------------------------------------------------
 
-    static void InitAction(gpointer interface, gpointer) {
+    friend void InitAction(gpointer interface, gpointer) {
         auto* action = static_cast<AtkActionIface*>(interface);
         action->get_n_actions = +[](AtkAction*) -> gint { return 1; };
         action->get_name = ActionName;
         action->get_localized_name = ActionName;
-        action->do_action = +[](AtkAction* action, gint index) -> gboolean {
-            const CallbackData* d = ControlOf(ATK_OBJECT(action));
-            return index == 0 && d != nullptr && d->backend->QueueDefaultAction(d->id);
-        };
+        action->do_action = DoAction;
+    }
+
+    static gboolean DoAction(AtkAction* action, gint index) {
+        const MusicboxDrawnArea* d = ControlOf(ATK_OBJECT(action));
+        return index == 0 && d != nullptr && d->backend->QueueDefaultAction(d->id);
     }
 
     static const gchar* ActionName(AtkAction* action, gint index) {
@@ -246,12 +264,13 @@ struct GtkBackend::Accessibility {
 
     // --- Where a hyperlink box leads ---------------------------------------------------------
 
-    static void InitHyperlinkImpl(gpointer interface, gpointer) {
+    friend void InitHyperlinkImpl(gpointer interface, gpointer) {
         static_cast<AtkHyperlinkImplIface*>(interface)->get_hyperlink =
             +[](AtkHyperlinkImpl* impl) -> AtkHyperlink* {
-            auto* self = reinterpret_cast<ControlAccessible*>(impl);
+            auto* self = reinterpret_cast<MusicboxControlAccessible*>(impl);
             if (self->hyperlink == nullptr) {
-                auto* link = static_cast<Hyperlink*>(g_object_new(HyperlinkType(), nullptr));
+                auto* link = static_cast<MusicboxHyperlink*>(
+                    g_object_new(musicbox_hyperlink_get_type(), nullptr));
                 link->box = ATK_OBJECT(impl);
                 g_object_add_weak_pointer(G_OBJECT(impl), reinterpret_cast<gpointer*>(&link->box));
                 self->hyperlink = ATK_HYPERLINK(link);
@@ -261,29 +280,29 @@ struct GtkBackend::Accessibility {
     }
 
     static gchar* Address(AtkHyperlink* link, gint anchor) {
-        const AtkObject* box = reinterpret_cast<Hyperlink*>(link)->box;
-        const CallbackData* d = box == nullptr ? nullptr : ControlOf(box);
+        const AtkObject* box = reinterpret_cast<MusicboxHyperlink*>(link)->box;
+        const MusicboxDrawnArea* d = box == nullptr ? nullptr : ControlOf(box);
         if (anchor != 0 || d == nullptr) return nullptr;
         const std::string address = d->backend->input_->LinkAddress(d->id);
         return address.empty() ? nullptr : g_strdup(address.c_str());
     }
 
     static AtkObject* LinkObject(AtkHyperlink* link, gint anchor) {
-        return anchor == 0 ? reinterpret_cast<Hyperlink*>(link)->box : nullptr;
+        return anchor == 0 ? reinterpret_cast<MusicboxHyperlink*>(link)->box : nullptr;
     }
 
     static void FinalizeHyperlink(GObject* object) {
-        auto* self = reinterpret_cast<Hyperlink*>(object);
+        auto* self = reinterpret_cast<MusicboxHyperlink*>(object);
         if (self->box != nullptr) {
             g_object_remove_weak_pointer(G_OBJECT(self->box),
                                          reinterpret_cast<gpointer*>(&self->box));
         }
-        G_OBJECT_CLASS(g_type_class_peek(ATK_TYPE_HYPERLINK))->finalize(object);
+        G_OBJECT_CLASS(musicbox_hyperlink_parent_class)->finalize(object);
     }
 
     // --- A label's text --------------------------------------------------------------------
 
-    static void InitText(gpointer interface, gpointer) {
+    friend void InitText(gpointer interface, gpointer) {
         auto* text = static_cast<AtkTextIface*>(interface);
         text->get_text = +[](AtkText* text, gint start, gint end) -> gchar* {
             const std::string caption = Caption(text);
@@ -303,7 +322,7 @@ struct GtkBackend::Accessibility {
     }
 
     static std::string Caption(AtkText* text) {
-        const CallbackData* d = ControlOf(ATK_OBJECT(text));
+        const MusicboxDrawnArea* d = ControlOf(ATK_OBJECT(text));
         return d == nullptr ? std::string() : ToUtf8(d->backend->input_->DrawnText(d->id));
     }
 
@@ -311,12 +330,13 @@ struct GtkBackend::Accessibility {
 
     static GtkBackend* BackendOf(const AtkObject* layoutAccessible) {
         GtkWidget* layout = gtk_accessible_get_widget(GTK_ACCESSIBLE(layoutAccessible));
-        return layout == nullptr ? nullptr : reinterpret_cast<FrameLayout*>(layout)->backend;
+        return layout == nullptr ? nullptr
+                                 : reinterpret_cast<MusicboxFrameLayout*>(layout)->backend;
     }
 
     // Counts the children again; the caller may ask for the index of one before it goes.
     static GList* Recount(AtkObject* layoutAccessible) {
-        auto* self = reinterpret_cast<LayoutAccessible*>(layoutAccessible);
+        auto* self = reinterpret_cast<MusicboxFrameLayoutAccessible*>(layoutAccessible);
         g_list_free(self->children);
         self->children = nullptr;
         const GtkBackend* backend = BackendOf(layoutAccessible);
@@ -358,7 +378,7 @@ struct GtkBackend::Accessibility {
     }
 
     static gint ChildRemoved(GtkContainer*, GtkWidget* widget, gpointer layoutAccessible) {
-        auto* self = static_cast<LayoutAccessible*>(layoutAccessible);
+        auto* self = static_cast<MusicboxFrameLayoutAccessible*>(layoutAccessible);
         const gint index = g_list_index(self->children, widget);
         Recount(ATK_OBJECT(layoutAccessible));
         if (index >= 0) {
@@ -369,8 +389,8 @@ struct GtkBackend::Accessibility {
     }
 
     static void FinalizeLayout(GObject* object) {
-        g_list_free(reinterpret_cast<LayoutAccessible*>(object)->children);
-        G_OBJECT_CLASS(g_type_class_peek(GTK_TYPE_CONTAINER_ACCESSIBLE))->finalize(object);
+        g_list_free(reinterpret_cast<MusicboxFrameLayoutAccessible*>(object)->children);
+        G_OBJECT_CLASS(musicbox_frame_layout_accessible_parent_class)->finalize(object);
     }
 
     // --- The default action, from the loop -------------------------------------------------
@@ -391,17 +411,18 @@ struct GtkBackend::Accessibility {
 
 GtkWidget* GtkBackend::NewDrawnArea(ControlId id) {
     const AccessibleKind* kind = AccessibleKindOf(control(id).row->kind);
-    const GType type =
-        kind != nullptr ? Accessibility::DrawnAreaType(*kind) : Accessibility::DrawnAreaType();
-    GtkWidget* widget = GTK_WIDGET(g_object_new(type, nullptr));
-    reinterpret_cast<Accessibility::DrawnArea*>(widget)->control = CallbackFor(id);
-    return widget;
+    const GType type = kind != nullptr ? kind->type() : musicbox_drawn_area_get_type();
+    auto* area = static_cast<MusicboxDrawnArea*>(g_object_new(type, nullptr));
+    area->backend = this;
+    area->id = id;
+    return GTK_WIDGET(area);
 }
 
 GtkWidget* GtkBackend::NewFrameLayout() {
-    GtkWidget* layout = GTK_WIDGET(g_object_new(Accessibility::FrameLayoutType(), nullptr));
-    reinterpret_cast<Accessibility::FrameLayout*>(layout)->backend = this;
-    return layout;
+    auto* layout =
+        static_cast<MusicboxFrameLayout*>(g_object_new(musicbox_frame_layout_get_type(), nullptr));
+    layout->backend = this;
+    return GTK_WIDGET(layout);
 }
 
 // The web panes are there with what their pages hold; of the drawn controls, the kinds the
