@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "app/program.h"
+#include "frame/backend_relay.h"
 #include "platform/gtk/desktop_start.h"
 #include "platform/gtk/gtk_backend.h"
 
@@ -29,8 +30,9 @@ void Mark(const char* what) {
 
 // The desktop backend with the moments marked. It holds the real backend and hands each
 // call on to it; only the calls that mark a moment do more than that.
-class TimedBackend final : public Backend {
+class TimedBackend final : public BackendRelay {
 public:
+    TimedBackend() : BackendRelay(desktop_) {}
     void StartTimer(ControlId timer, int period) override {
         if (!armed_) Mark("timers-armed");
         armed_ = true;
@@ -78,47 +80,6 @@ public:
     void ShowControl(ControlId id, bool visible) override {
         desktop_.ShowControl(id, visible);
         if (id == ControlId::MainBrowser && visible) Mark("main-shown");
-    }
-
-    void Attach(HostInput& input) override { desktop_.Attach(input); }
-    Rect PrimaryScreen() override { return desktop_.PrimaryScreen(); }
-    Rect WorkArea() override { return desktop_.WorkArea(); }
-    void DestroyWindow() override { desktop_.DestroyWindow(); }
-    void PlaceWindow(const Rect& placement) override { desktop_.PlaceWindow(placement); }
-    void ShowWindow(bool visible) override { desktop_.ShowWindow(visible); }
-    void SetWindowTitle(const Text& title) override { desktop_.SetWindowTitle(title); }
-    void RestoreWindow() override { desktop_.RestoreWindow(); }
-    void MinimizeWindow() override { desktop_.MinimizeWindow(); }
-    void DestroyControl(ControlId id) override { desktop_.DestroyControl(id); }
-    void PlaceControl(ControlId id, const Rect& placement) override {
-        desktop_.PlaceControl(id, placement);
-    }
-    void SetControlCaption(ControlId id, const Text& caption) override {
-        desktop_.SetControlCaption(id, caption);
-    }
-    void RepaintControl(ControlId id) override { desktop_.RepaintControl(id); }
-    void StopTimer(ControlId timer) override { desktop_.StopTimer(timer); }
-    void RunLoop() override { desktop_.RunLoop(); }
-    void QuitLoop() override { desktop_.QuitLoop(); }
-    void QueueWindowDestruction() override { desktop_.QueueWindowDestruction(); }
-    void BeginInteractiveMove() override { desktop_.BeginInteractiveMove(); }
-    void BeginInteractiveResize(ResizeEdge edge) override { desktop_.BeginInteractiveResize(edge); }
-    int ShowYesNoBox(const Text& text, const Text& title) override {
-        return desktop_.ShowYesNoBox(text, title);
-    }
-    bool SetTrayIcon(const Bytes& iconFile, const Text& tip) override {
-        return desktop_.SetTrayIcon(iconFile, tip);
-    }
-    void RemoveTrayIcon() override { desktop_.RemoveTrayIcon(); }
-    bool TrayHostPresent() override { return desktop_.TrayHostPresent(); }
-    void PopupTrayMenu() override { desktop_.PopupTrayMenu(); }
-    bool OpenUri(const std::string& url) override { return desktop_.OpenUri(url); }
-    bool OpenWithHtmlHandler(const std::string& url) override {
-        return desktop_.OpenWithHtmlHandler(url);
-    }
-    Bytes HttpReadFile(const std::string& url) override { return desktop_.HttpReadFile(url); }
-    void TraceEvent(ControlId control, EventId event) override {
-        desktop_.TraceEvent(control, event);
     }
 
 private:

@@ -57,6 +57,10 @@ void SwitchToMainPage(Host& host) {
 
 int RunProgram(Backend& backend, const std::string& vendorHost, std::span<const Binding> bindings) {
     Host host(backend, vendorHost, bindings);
+    return RunProgram(host);
+}
+
+int RunProgram(Host& host) {
     const int code = ProgramMain(host);
     host.Shutdown();
     return code;

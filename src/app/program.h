@@ -23,5 +23,7 @@ std::span<const Binding> FormBindings();
 // Returns the process's exit code. A test may give other bindings than the form's.
 int RunProgram(Backend& backend, const std::string& vendorHost,
                std::span<const Binding> bindings = FormBindings());
+// The same on a host that the caller has made on its backend, and can look at meanwhile.
+int RunProgram(Host& host);
 
 }  // namespace musicbox

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "app/program.h"
+#include "frame/backend_relay.h"
 #include "frame/host.h"
 #include "frame/texts.h"
 #include "platform/gtk/desktop_start.h"
@@ -93,8 +94,9 @@ private:
 // The desktop backend with every native event and every raised event written down. It
 // holds the real backend and hands each call on to it; only the two calls it writes down
 // do more than that.
-class TracedBackend final : public Backend {
+class TracedBackend final : public BackendRelay {
 public:
+    TracedBackend() : BackendRelay(desktop_) {}
     void Attach(HostInput& host) override {
         tracing_.Attach(host);
         desktop_.Attach(tracing_);
@@ -105,49 +107,6 @@ public:
              std::to_string(window.width) + " " + std::to_string(window.height));
         desktop_.TraceEvent(control, event);
     }
-
-    Rect PrimaryScreen() override { return desktop_.PrimaryScreen(); }
-    Rect WorkArea() override { return desktop_.WorkArea(); }
-    void CreateWindow(const Rect& placement) override { desktop_.CreateWindow(placement); }
-    void DestroyWindow() override { desktop_.DestroyWindow(); }
-    void PlaceWindow(const Rect& placement) override { desktop_.PlaceWindow(placement); }
-    void ShowWindow(bool visible) override { desktop_.ShowWindow(visible); }
-    void SetWindowTitle(const Text& title) override { desktop_.SetWindowTitle(title); }
-    void RestoreWindow() override { desktop_.RestoreWindow(); }
-    void MinimizeWindow() override { desktop_.MinimizeWindow(); }
-    void CreateControl(const FormControl& row, const std::string& address) override {
-        desktop_.CreateControl(row, address);
-    }
-    void DestroyControl(ControlId id) override { desktop_.DestroyControl(id); }
-    void PlaceControl(ControlId id, const Rect& placement) override {
-        desktop_.PlaceControl(id, placement);
-    }
-    void ShowControl(ControlId id, bool visible) override { desktop_.ShowControl(id, visible); }
-    void SetControlCaption(ControlId id, const Text& caption) override {
-        desktop_.SetControlCaption(id, caption);
-    }
-    void RepaintControl(ControlId id) override { desktop_.RepaintControl(id); }
-    void StartTimer(ControlId timer, int period) override { desktop_.StartTimer(timer, period); }
-    void StopTimer(ControlId timer) override { desktop_.StopTimer(timer); }
-    void RunLoop() override { desktop_.RunLoop(); }
-    void QuitLoop() override { desktop_.QuitLoop(); }
-    void QueueWindowDestruction() override { desktop_.QueueWindowDestruction(); }
-    void BeginInteractiveMove() override { desktop_.BeginInteractiveMove(); }
-    void BeginInteractiveResize(ResizeEdge edge) override { desktop_.BeginInteractiveResize(edge); }
-    int ShowYesNoBox(const Text& text, const Text& title) override {
-        return desktop_.ShowYesNoBox(text, title);
-    }
-    bool SetTrayIcon(const Bytes& iconFile, const Text& tip) override {
-        return desktop_.SetTrayIcon(iconFile, tip);
-    }
-    void RemoveTrayIcon() override { desktop_.RemoveTrayIcon(); }
-    bool TrayHostPresent() override { return desktop_.TrayHostPresent(); }
-    void PopupTrayMenu() override { desktop_.PopupTrayMenu(); }
-    bool OpenUri(const std::string& url) override { return desktop_.OpenUri(url); }
-    bool OpenWithHtmlHandler(const std::string& url) override {
-        return desktop_.OpenWithHtmlHandler(url);
-    }
-    Bytes HttpReadFile(const std::string& url) override { return desktop_.HttpReadFile(url); }
 
 private:
     TracingInput tracing_;  // outlives the backend that reports to it
