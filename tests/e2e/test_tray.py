@@ -50,6 +50,12 @@ class Watcher:
         self.process.stdin.flush()
         assert wait_for(lambda: self.read() and self.lines.count("host-asked") > asked), "an item asks anew"
 
+    def tell(self, line, reply):
+        """A line on the watcher's input (such as "hold"); returns once it has said `reply`."""
+        self.process.stdin.write(line.encode() + b"\n")
+        self.process.stdin.flush()
+        assert wait_for(lambda: reply in self.read()), f"the watcher says {reply}"
+
     def stop(self):
         self.process.terminate()
         self.process.wait()
@@ -222,6 +228,17 @@ class StatusNotifierItemTest(unittest.TestCase):
         self.assertTrue(wait_for(window.hidden), f"withdrawn, not {window.wm_state()}")
         watcher.set_host(False)
         self.assertTrue(wait_for(window.minimised), f"back on the taskbar, not {window.wm_state()}")
+
+    def test_the_window_answers_while_the_watcher_keeps_the_program_waiting(self):
+        watcher, program, _ = self.start()
+        window = program.shown_window()
+        self.assertTrue(wait_for(lambda: "host-asked" in watcher.read()), "the item knows of the panel")
+        watcher.tell("hold", "holding")
+        watcher.set_host(False)  # the item asks whether a panel is left, and hears nothing yet
+        window.click(612 + 11, 4 + 11)
+        self.assertTrue(wait_for(window.hidden), f"into the tray it last knew of, not {window.wm_state()}")
+        watcher.tell("answer", "answered")
+        self.assertTrue(wait_for(window.minimised), f"no panel: back on the taskbar, not {window.wm_state()}")
 
     def test_the_systems_requests_to_end_end_it_as_a_close_request(self):
         for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
