@@ -185,6 +185,7 @@ class StatusNotifierItemTest(unittest.TestCase):
         window = program.find()
         self.assertTrue(wait_for(slow.fetching_home_page))
         self.assertFalse(window.info()["mapped"], "registered while the window is still hidden")
+        self.assertIsNone(program.tray_icon(window), "the item alone, none in the panel's XEmbed tray")
         # A panel reads the picture and the tip while the thread blocks in the fetch.
         self.assertIn("Marovi音乐盒", self.item_property(item, "ToolTip"))
         self.assertIn("32, 32", self.item_property(item, "IconPixmap"))
