@@ -241,6 +241,23 @@ class StatusNotifierItemTest(unittest.TestCase):
         watcher.tell("answer", "answered")
         self.assertTrue(wait_for(window.minimised), f"no panel: back on the taskbar, not {window.wm_state()}")
 
+    def test_a_watcher_that_comes_takes_the_icon_over_with_the_window_in_the_tray(self):
+        program = TracedProgram(self.desktop, self.site, env=self.recorder.env)
+        self.addCleanup(program.stop)
+        window = program.shown_window()
+        self.assertIsNotNone(wait_for(lambda: program.tray_icon(window), timeout=20), "in the panel's XEmbed tray")
+        window.click(612 + 11, 4 + 11)
+        self.assertTrue(wait_for(window.hidden), f"withdrawn, not {window.wm_state()}")
+        watcher = Watcher(self.desktop)
+        self.addCleanup(watcher.stop)
+        self.assertTrue(wait_for(lambda: watcher.registered(), timeout=10), "the item registers")
+        self.assertTrue(wait_for(lambda: program.tray_icon(window) is None), "the XEmbed icon gives way")
+        self.call(watcher.registered()[-1], "Activate", "0", "0")
+        self.assertTrue(wait_for(lambda: window.wm_state() == "Normal"), "Activate brings it back")
+        trace = program.trace()
+        self.assertNotIn("input state minimised", trace[:trace.index("input tray 1")],
+                         "in the tray until then, never on the taskbar")
+
     def test_the_systems_requests_to_end_end_it_as_a_close_request(self):
         for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             with self.subTest(signal=number.name):
