@@ -70,11 +70,6 @@ GVariant* Pixmaps(GdkPixbuf* icon) {
 // One name per process: two running copies give two icons.
 std::string BusName() { return "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1"; }
 
-// Whether an answer came too late for an item that has since gone.
-bool Cancelled(const GError* error) {
-    return error != nullptr && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-}
-
 }  // namespace
 
 // --- On the user-interface thread ---------------------------------------------------------
@@ -191,17 +186,15 @@ void StatusNotifierItem::Connect() {
 }
 
 void StatusNotifierItem::OnConnected(GObject*, GAsyncResult* result, gpointer user) {
-    GError* error = nullptr;
-    GDBusConnection* bus = g_dbus_connection_new_for_address_finish(result, &error);
-    const bool cancelled = Cancelled(error);
-    g_clear_error(&error);
-    if (cancelled) return;
     auto* self = static_cast<StatusNotifierItem*>(user);
-    if (bus == nullptr) {
+    GDBusConnection* bus = g_dbus_connection_new_for_address_finish(result, nullptr);
+    if (self->Going()) {
+        if (bus != nullptr) g_object_unref(bus);
+    } else if (bus == nullptr) {
         self->Report();
-        return;
+    } else {
+        self->Attach(bus);
     }
-    self->Attach(bus);
 }
 
 // The item's object stays on the connection; the item comes and goes with its name. The
@@ -220,6 +213,10 @@ void StatusNotifierItem::Attach(GDBusConnection* bus) {
     watchId_ = g_bus_watch_name_on_connection(bus_, WatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
                                               OnWatcherAppeared, OnWatcherVanished, this, nullptr);
 }
+
+// Callbacks run on the item's thread only, which ends before the item does; once the item
+// has begun to go they take nothing up.
+bool StatusNotifierItem::Going() const { return g_cancellable_is_cancelled(cancellable_) != FALSE; }
 
 // The item goes: it gives its name up, drops what it follows and lets what it sent reach
 // the bus before the thread ends. Answers still under way are never taken up.
@@ -298,12 +295,9 @@ void StatusNotifierItem::ReadHostRegistered() {
 }
 
 void StatusNotifierItem::OnHostRead(GObject* bus, GAsyncResult* result, gpointer user) {
-    GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
-    const bool cancelled = Cancelled(error);
-    g_clear_error(&error);
     auto* self = static_cast<StatusNotifierItem*>(user);
-    if (!cancelled && self->watcher_.present) {
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
+    if (!self->Going() && self->watcher_.present) {
         GVariant* value = nullptr;
         if (reply != nullptr) g_variant_get(reply, "(v)", &value);
         self->watcher_.hostRegistered = value != nullptr &&

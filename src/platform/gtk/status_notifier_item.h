@@ -71,6 +71,7 @@ private:
     void Connect();
     void Attach(GDBusConnection* bus);
     void Stop();
+    bool Going() const;
     void PictureChanged();
     void Update();
     void Call(const char* destination, const char* path, const char* interface, const char* method,
