@@ -50,6 +50,12 @@ class Watcher:
         self.process.stdin.flush()
         assert wait_for(lambda: self.read() and self.lines.count("host-asked") > asked), "an item asks anew"
 
+    def tell(self, line, reply):
+        """A line on the watcher's input (such as "hold"); returns once it has said `reply`."""
+        self.process.stdin.write(line.encode() + b"\n")
+        self.process.stdin.flush()
+        assert wait_for(lambda: reply in self.read()), f"the watcher says {reply}"
+
     def stop(self):
         self.process.terminate()
         self.process.wait()
@@ -179,6 +185,7 @@ class StatusNotifierItemTest(unittest.TestCase):
         window = program.find()
         self.assertTrue(wait_for(slow.fetching_home_page))
         self.assertFalse(window.info()["mapped"], "registered while the window is still hidden")
+        self.assertIsNone(program.tray_icon(window), "the item alone, none in the panel's XEmbed tray")
         # A panel reads the picture and the tip while the thread blocks in the fetch.
         self.assertIn("Marovi音乐盒", self.item_property(item, "ToolTip"))
         self.assertIn("32, 32", self.item_property(item, "IconPixmap"))
@@ -222,6 +229,34 @@ class StatusNotifierItemTest(unittest.TestCase):
         self.assertTrue(wait_for(window.hidden), f"withdrawn, not {window.wm_state()}")
         watcher.set_host(False)
         self.assertTrue(wait_for(window.minimised), f"back on the taskbar, not {window.wm_state()}")
+
+    def test_the_window_answers_while_the_watcher_keeps_the_program_waiting(self):
+        watcher, program, _ = self.start()
+        window = program.shown_window()
+        self.assertTrue(wait_for(lambda: "host-asked" in watcher.read()), "the item knows of the panel")
+        watcher.tell("hold", "holding")
+        watcher.set_host(False)  # the item asks whether a panel is left, and hears nothing yet
+        window.click(612 + 11, 4 + 11)
+        self.assertTrue(wait_for(window.hidden), f"into the tray it last knew of, not {window.wm_state()}")
+        watcher.tell("answer", "answered")
+        self.assertTrue(wait_for(window.minimised), f"no panel: back on the taskbar, not {window.wm_state()}")
+
+    def test_a_watcher_that_comes_takes_the_icon_over_with_the_window_in_the_tray(self):
+        program = TracedProgram(self.desktop, self.site, env=self.recorder.env)
+        self.addCleanup(program.stop)
+        window = program.shown_window()
+        self.assertIsNotNone(wait_for(lambda: program.tray_icon(window), timeout=20), "in the panel's XEmbed tray")
+        window.click(612 + 11, 4 + 11)
+        self.assertTrue(wait_for(window.hidden), f"withdrawn, not {window.wm_state()}")
+        watcher = Watcher(self.desktop)
+        self.addCleanup(watcher.stop)
+        self.assertTrue(wait_for(lambda: watcher.registered(), timeout=10), "the item registers")
+        self.assertTrue(wait_for(lambda: program.tray_icon(window) is None), "the XEmbed icon gives way")
+        self.call(watcher.registered()[-1], "Activate", "0", "0")
+        self.assertTrue(wait_for(lambda: window.wm_state() == "Normal"), "Activate brings it back")
+        trace = program.trace()
+        self.assertNotIn("input state minimised", trace[:trace.index("input tray 1")],
+                         "in the tray until then, never on the taskbar")
 
     def test_the_systems_requests_to_end_end_it_as_a_close_request(self):
         for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):

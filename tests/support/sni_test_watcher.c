@@ -3,7 +3,9 @@
    prints one line per event on stdout: "ready", "registered SERVICE", "unregistered
    SERVICE", "host yes|no", "host-asked" (an item read whether one is there). A host is
    present from the start unless the first argument is --no-host; a line "host" or
-   "no-host" on stdin registers or unregisters one, with the watcher's signal. */
+   "no-host" on stdin registers or unregisters one, with the watcher's signal. After a line
+   "hold" the watcher answers no read of whether a host is there until a line "answer",
+   as a busy watcher would ("holding", "answered"). */
 #include <gio/gio.h>
 #include <stdio.h>
 
@@ -25,6 +27,8 @@ static const char *watcher_xml =
 static GPtrArray *items;
 static gboolean host_registered = TRUE;
 static GDBusConnection *watcher_bus;
+static gboolean holding;
+static GPtrArray *held; /* the reads of IsStatusNotifierHostRegistered not answered yet */
 
 static void say(const char *what, const char *service) {
     printf("%s%s%s\n", what, service ? " " : "", service ? service : "");
@@ -42,10 +46,50 @@ static void item_vanished(GDBusConnection *bus, const char *name, gpointer data)
     }
 }
 
+static GVariant *property(const char *name) {
+    if (g_strcmp0(name, "IsStatusNotifierHostRegistered") == 0)
+        return g_variant_new_boolean(host_registered);
+    if (g_strcmp0(name, "ProtocolVersion") == 0) return g_variant_new_int32(0);
+    GVariantBuilder list;
+    g_variant_builder_init(&list, G_VARIANT_TYPE("as"));
+    for (guint i = 0; i < items->len; ++i)
+        g_variant_builder_add(&list, "s", g_ptr_array_index(items, i));
+    return g_variant_builder_end(&list);
+}
+
+static void answer_host_read(GDBusMethodInvocation *invocation) {
+    g_dbus_method_invocation_return_value(
+        invocation, g_variant_new("(v)", property("IsStatusNotifierHostRegistered")));
+}
+
+/* The properties are read through method_call (the vtable has no get_property), so that a
+   read can wait for its answer. */
+static void read_property(GVariant *args, GDBusMethodInvocation *invocation) {
+    const char *name = NULL;
+    g_variant_get(args, "(&s&s)", NULL, &name);
+    if (g_strcmp0(name, "IsStatusNotifierHostRegistered") == 0) {
+        say("host-asked", NULL);
+        if (holding) {
+            g_ptr_array_add(held, invocation);
+            return;
+        }
+    }
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", property(name)));
+}
+
 static void method_call(GDBusConnection *bus, const char *sender, const char *path,
                         const char *iface, const char *method, GVariant *args,
                         GDBusMethodInvocation *invocation, gpointer data) {
-    (void)path, (void)iface, (void)data;
+    (void)path, (void)data;
+    if (g_strcmp0(iface, "org.freedesktop.DBus.Properties") == 0) {
+        if (g_strcmp0(method, "Get") == 0) {
+            read_property(args, invocation);
+            return;
+        }
+        g_dbus_method_invocation_return_dbus_error(
+            invocation, "org.freedesktop.DBus.Error.NotSupported", method);
+        return;
+    }
     const char *service = NULL;
     g_variant_get(args, "(&s)", &service);
     if (g_strcmp0(method, "RegisterStatusNotifierItem") == 0) {
@@ -60,22 +104,6 @@ static void method_call(GDBusConnection *bus, const char *sender, const char *pa
         say("registered", name);
     }
     g_dbus_method_invocation_return_value(invocation, NULL);
-}
-
-static GVariant *get_property(GDBusConnection *bus, const char *sender, const char *path,
-                              const char *iface, const char *property, GError **error,
-                              gpointer data) {
-    (void)bus, (void)sender, (void)path, (void)iface, (void)error, (void)data;
-    if (g_strcmp0(property, "IsStatusNotifierHostRegistered") == 0) {
-        say("host-asked", NULL);
-        return g_variant_new_boolean(host_registered);
-    }
-    if (g_strcmp0(property, "ProtocolVersion") == 0) return g_variant_new_int32(0);
-    GVariantBuilder list;
-    g_variant_builder_init(&list, G_VARIANT_TYPE("as"));
-    for (guint i = 0; i < items->len; ++i)
-        g_variant_builder_add(&list, "s", g_ptr_array_index(items, i));
-    return g_variant_builder_end(&list);
 }
 
 static void acquired(GDBusConnection *bus, const char *name, gpointer data) {
@@ -103,6 +131,14 @@ static gboolean stdin_line(GIOChannel *channel, GIOCondition condition, gpointer
             host ? "StatusNotifierHostRegistered" : "StatusNotifierHostUnregistered", NULL, NULL);
         g_dbus_connection_flush_sync(watcher_bus, NULL, NULL);
         say(host ? "host yes" : "host no", NULL);
+    } else if (g_strcmp0(line, "hold") == 0) {
+        holding = TRUE;
+        say("holding", NULL);
+    } else if (g_strcmp0(line, "answer") == 0) {
+        holding = FALSE;
+        for (guint i = 0; i < held->len; ++i) answer_host_read(g_ptr_array_index(held, i));
+        g_ptr_array_set_size(held, 0);
+        say("answered", NULL);
     }
     g_free(line);
     return G_SOURCE_CONTINUE;
@@ -110,6 +146,7 @@ static gboolean stdin_line(GIOChannel *channel, GIOCondition condition, gpointer
 
 int main(int argc, char **argv) {
     items = g_ptr_array_new_with_free_func(g_free);
+    held = g_ptr_array_new();
     host_registered = !(argc > 1 && g_strcmp0(argv[1], "--no-host") == 0);
     GDBusConnection *bus = g_bus_get_sync(G_BUS_TYPE_SESSION, NULL, NULL);
     if (bus == NULL) return 1;
@@ -117,7 +154,7 @@ int main(int argc, char **argv) {
     GIOChannel *input = g_io_channel_unix_new(0);
     g_io_add_watch(input, G_IO_IN | G_IO_HUP, stdin_line, NULL);
     GDBusNodeInfo *info = g_dbus_node_info_new_for_xml(watcher_xml, NULL);
-    static const GDBusInterfaceVTable vtable = {method_call, get_property, NULL, {0}};
+    static const GDBusInterfaceVTable vtable = {method_call, NULL, NULL, {0}};
     g_dbus_connection_register_object(bus, "/StatusNotifierWatcher", info->interfaces[0], &vtable,
                                       NULL, NULL, NULL);
     GMainLoop *loop = g_main_loop_new(NULL, FALSE);

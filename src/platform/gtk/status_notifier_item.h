@@ -1,0 +1,126 @@
+// The icon as a StatusNotifierItem over D-Bus, registered with org.kde.StatusNotifierWatcher.
+//
+// Everything the item says on the session bus it says from a thread of its own, with a
+// connection of its own: panels read its picture and tip, and it registers with a watcher
+// that appears, while the user-interface thread is blocked (the start-up fetch holds it for
+// up to 20 seconds), and the user-interface thread never waits for the bus. What the item is
+// asked to do (Activate, ContextMenu) and what it learns of the watcher are handed to the
+// user-interface thread and run when its loop does.
+//
+// Shown, the item is published whenever a watcher runs: it takes its name and registers with
+// each watcher that appears, and gives the name up when the watcher goes or the item is
+// hidden. It counts as shown only while the watcher has a host (a panel) registered: a
+// watcher alone shows nothing. Losing the session bus counts as losing the watcher.
+//
+// Still missing: its menu over com.canonical.dbusmenu (ItemMenu is where it plugs in); until
+// then panels ask for the menu with ContextMenu.
+#pragma once
+
+#include <gio/gio.h>
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/gtk/notification_icon.h"
+
+namespace musicbox::gtk {
+
+// A menu published beside the item: an object on the item's own connection, served on the
+// item's thread, whose path the item advertises as its Menu. The default is none.
+struct ItemMenu {
+    std::string path = "/NO_DBUSMENU";
+    // Run on the item's thread: once its connection is up, and before the item goes.
+    std::function<void(GDBusConnection* itemBus)> exportOn;
+    std::function<void(GDBusConnection* itemBus)> withdrawFrom;
+};
+
+class StatusNotifierItem final : public NotificationIcon {
+public:
+    // `onChange` is told whenever the watcher or its host may have changed, once the item
+    // knows (see WatcherKnown).
+    StatusNotifierItem(ActionHandler onAction, ChangeHandler onChange, ItemMenu menu = {});
+    ~StatusNotifierItem() override;
+    StatusNotifierItem(const StatusNotifierItem&) = delete;
+    StatusNotifierItem& operator=(const StatusNotifierItem&) = delete;
+
+    void Show(GdkPixbuf* icon, const std::string& tipUtf8) override;
+    void Hide() override;
+    bool HostPresent() const override;
+    // Whether the item has found out if a watcher runs (false until the bus has answered).
+    bool WatcherKnown() const { return heard_.known; }
+    // Whether a watcher runs, so that the item is published while shown.
+    bool WatcherPresent() const { return heard_.present; }
+
+private:
+    struct Watcher {
+        bool known = false;
+        bool present = false;
+        bool hostRegistered = false;
+    };
+    using Step = void (StatusNotifierItem::*)();
+
+    // From the user-interface thread.
+    void RunOnItemThread(Step step);
+    void RunHandedOver();
+
+    // On the item's thread.
+    void Serve();
+    void Connect();
+    void Attach(GDBusConnection* bus);
+    void Stop();
+    bool Going() const;
+    void PictureChanged();
+    void Update();
+    void Call(const char* destination, const char* path, const char* interface, const char* method,
+              GVariant* arguments, GAsyncReadyCallback answered = nullptr);
+    void ReadHostRegistered();
+    void Report();
+    void HandOver();
+    GVariant* Property(const char* name);
+
+    static void OnConnected(GObject*, GAsyncResult* result, gpointer user);
+    static void OnMethodCall(GDBusConnection*, const char*, const char*, const char*,
+                             const char* method, GVariant*, GDBusMethodInvocation* invocation,
+                             gpointer user);
+    static GVariant* OnGetProperty(GDBusConnection*, const char*, const char*, const char*,
+                                   const char* property, GError**, gpointer user);
+    static void OnWatcherAppeared(GDBusConnection*, const char*, const char*, gpointer user);
+    static void OnWatcherVanished(GDBusConnection*, const char*, gpointer user);
+    static void OnHostSignal(GDBusConnection*, const char*, const char*, const char*, const char*,
+                             GVariant*, gpointer user);
+    static void OnHostRead(GObject* bus, GAsyncResult* result, gpointer user);
+
+    ActionHandler onAction_;
+    ChangeHandler onChange_;
+    const ItemMenu menu_;
+    Watcher heard_;  // on the user-interface thread: as the item's thread last told of it
+
+    // Shared by the two threads, under lock_: what Show last gave (the picture as the
+    // protocol carries it, the tip, whether to be published at all), and what waits for the
+    // user-interface thread.
+    std::mutex lock_;
+    GVariant* pixmaps_ = nullptr;
+    std::string tip_;
+    bool shown_ = false;
+    std::vector<int> actions_;
+    std::optional<Watcher> report_;
+    guint handOverSource_ = 0;  // on the user-interface thread's context
+
+    // The item's thread; what follows only it touches, once it runs.
+    GMainContext* context_;
+    GMainLoop* loop_;
+    GCancellable* cancellable_;  // what is under way on the bus when the item goes
+    GDBusNodeInfo* introspection_;
+    GThread* thread_;
+    GDBusConnection* bus_ = nullptr;  // the item's own connection
+    guint objectId_ = 0;
+    guint watchId_ = 0;
+    guint hostSignals_[2] = {0, 0};
+    Watcher watcher_;
+    bool published_ = false;  // the item's name is taken and the watcher told
+};
+
+}  // namespace musicbox::gtk

@@ -1,0 +1,34 @@
+// The icon in an XEmbed tray (the system tray of X11 panels), through GtkStatusIcon: where
+// no StatusNotifierWatcher runs, or the session bus is gone.
+//
+// The tray reports the mouse on the release, as the notification area does (see
+// ConnectSignals). The icon counts as shown while a tray has it embedded; the change is
+// reported whenever a tray takes it in or lets it go.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include "platform/gtk/notification_icon.h"
+
+namespace musicbox::gtk {
+
+class XEmbedIcon final : public NotificationIcon {
+public:
+    XEmbedIcon(ActionHandler onAction, ChangeHandler onChange);
+    ~XEmbedIcon() override;
+    XEmbedIcon(const XEmbedIcon&) = delete;
+    XEmbedIcon& operator=(const XEmbedIcon&) = delete;
+
+    void Show(GdkPixbuf* icon, const std::string& tipUtf8) override;
+    void Hide() override;
+    bool HostPresent() const override;
+
+private:
+    void ConnectSignals();
+
+    ActionHandler onAction_;
+    ChangeHandler onChange_;
+    GtkStatusIcon* statusIcon_;
+};
+
+}  // namespace musicbox::gtk
