@@ -4,7 +4,6 @@
 
 namespace musicbox {
 
-Host& HostProbe::HostOf(HostInput& input) { return static_cast<Host&>(input); }
 
 HostInput& HostProbe::InputOf(Host& host) { return host; }
 

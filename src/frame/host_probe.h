@@ -15,9 +15,7 @@ class HostProbe {
 public:
     explicit HostProbe(const Host& host) : host_(host) {}
 
-    // The host behind the input a backend was attached to (only a Host attaches itself),
-    // and the input face of a host, for tests that play the backend's part.
-    static Host& HostOf(HostInput& input);
+    // The input face of a host, for tests that play the backend's part.
     static HostInput& InputOf(Host& host);
 
     bool WindowExists() const;

@@ -34,11 +34,11 @@ struct StartUp {
 
 StartUp RunStartUp(const HttpTestServer& server, HttpTimeouts timeouts = {}) {
     SimBackend sim;
+    Host host(sim, "127.0.0.1:" + std::to_string(server.port()), FormBindings());
     sim.SetHttpClient([timeouts](const std::string& url) { return HttpReadFile(url, timeouts); });
     StartUp result;
     sim.At(0, [&] {
-        result.caption =
-            sim.host().GetText(ControlId::LatestVersionLabel, PropertyId::Caption).bytes();
+        result.caption = host.GetText(ControlId::LatestVersionLabel, PropertyId::Caption).bytes();
         sim.At(sim.Now() + 6500, [&] {
             result.splashWentOn = sim.WindowShown() && sim.ControlShown(ControlId::MainBrowser) &&
                                   !sim.ControlAlive(ControlId::WelcomeBrowser);
@@ -46,7 +46,7 @@ StartUp RunStartUp(const HttpTestServer& server, HttpTimeouts timeouts = {}) {
         });
     });
     const auto started = std::chrono::steady_clock::now();
-    result.exitCode = RunProgram(sim, "127.0.0.1:" + std::to_string(server.port()));
+    result.exitCode = RunProgram(host);
     result.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return result;
@@ -197,14 +197,15 @@ TEST(HostileServerTest, A200MegabytePageIsReadWholeInAboutItsOwnSize) {
     ResetPeak();
     const double before = PeakMiB();
     SimBackend sim;
+    Host host(sim, "127.0.0.1:" + std::to_string(server.port()), FormBindings());
     sim.SetHttpClient([](const std::string& url) { return HttpReadFile(url); });
     std::string caption;
     sim.At(0, [&] {
-        caption = sim.host().GetText(ControlId::LatestVersionLabel, PropertyId::Caption).bytes();
+        caption = host.GetText(ControlId::LatestVersionLabel, PropertyId::Caption).bytes();
         pageSize = PageText.size();
         sim.RequestClose();
     });
-    EXPECT_EQ(RunProgram(sim, "127.0.0.1:" + std::to_string(server.port())), 0);
+    EXPECT_EQ(RunProgram(host), 0);
     EXPECT_EQ(caption, "V200");
     EXPECT_EQ(pageSize, PageSize);
 

@@ -34,15 +34,22 @@ int RunToTheEnd(SimBackend& sim) {
     return code;
 }
 
+// The same, on a host that the test has made to look at while the program runs.
+int RunToTheEnd(SimBackend& sim, Host& host) {
+    const int code = RunProgram(host);
+    EXPECT_EQ(sim.PendingActions(), 0u) << "a scheduled action or check never ran";
+    return code;
+}
+
 class ProgramTest : public ::testing::Test {
 protected:
-    int Run() { return RunProgram(sim, "vendor.test"); }
+    int Run() { return RunProgram(host_); }
     // A check or action scheduled with At that never ran (or a program that never ran) would
     // pass silently.
     void TearDown() override {
         EXPECT_EQ(sim.PendingActions(), 0u) << "a scheduled action or check never ran";
     }
-    Host& host() { return sim.host(); }
+    Host& host() { return host_; }
     std::size_t Position(std::string_view what) {
         const auto& effects = sim.Effects();
         const auto found = std::find_if(effects.begin(), effects.end(),
@@ -55,6 +62,7 @@ protected:
     }
 
     SimBackend sim;
+    Host host_{sim, "vendor.test", FormBindings()};
 };
 
 std::string Page(const std::string& between) {
@@ -281,21 +289,22 @@ TEST_F(ProgramTest, MaximiseFillsTheWorkAreaAndRestoreGoesToItsFixedPlace) {
     };
     for (const Case& c : cases) {
         SimBackend run;
+        Host host(run, "vendor.test", FormBindings());
         run.SetScreen(1920, 1080, c.screenLeft, 0);
         run.SetTaskbar(c.taskbar);
         run.At(7000, [&] {
             run.Click(MaximizeButton);
             EXPECT_EQ(run.WindowPlacement(), c.expected) << c.name;
-            EXPECT_EQ(HostProbe(run.host()).Placement(CloseButton).left, c.expected.width - 26)
+            EXPECT_EQ(HostProbe(host).Placement(CloseButton).left, c.expected.width - 26)
                 << c.name;
             run.Click(MaximizeButton);  // again: the same place
             EXPECT_EQ(run.WindowPlacement(), c.expected) << c.name;
             run.Click(RestoreButton);
             EXPECT_EQ(run.WindowPlacement(), RestorePlacement) << c.name;
-            EXPECT_EQ(HostProbe(run.host()).Placement(CloseButton).left, 658) << c.name;
+            EXPECT_EQ(HostProbe(host).Placement(CloseButton).left, 658) << c.name;
             run.RequestClose();
         });
-        RunToTheEnd(run);
+        RunToTheEnd(run, host);
     }
 }
 
@@ -478,9 +487,9 @@ TEST_F(ProgramTest, HyperlinkBoxesOpenOnThePressAndMarkVisited) {
     };
     for (const Case& c : cases) {
         SimBackend run;
+        Host host(run, "vendor.test", FormBindings());
         run.SetOpenResults(c.defaultHandler, c.htmlHandler);
         run.At(7000, [&] {
-            Host& host = run.host();
             EXPECT_EQ(HostProbe(host).LinkTextColour(c.link), White);
             run.PointerInside(c.link, true);
             EXPECT_EQ(HostProbe(host).LinkTextColour(c.link), c.hover);
@@ -490,7 +499,7 @@ TEST_F(ProgramTest, HyperlinkBoxesOpenOnThePressAndMarkVisited) {
             EXPECT_EQ(HostProbe(host).LinkTextColour(c.link), White);
             run.RequestClose();
         });
-        RunToTheEnd(run);
+        RunToTheEnd(run, host);
         EXPECT_EQ(run.EffectsStartingWith("open"), c.opens) << CodeName(c.link);
     }
 }
@@ -514,14 +523,15 @@ TEST_F(ProgramTest, TheNoticeIsCutOutOfWhateverTheHomePageHolds) {
     };
     for (const Case& c : cases) {
         SimBackend run;
+        Host host(run, "vendor.test", FormBindings());
         run.SetHttpReply(c.page);
         run.At(0, [&] {
-            EXPECT_EQ(run.host().GetText(LatestVersionLabel, Caption).bytes(), c.caption) << c.name;
-            EXPECT_EQ(run.host().GetText(CurrentVersionLabel, Caption).bytes(), "V 4.2") << c.name;
-            EXPECT_FALSE(run.host().GetBoolean(LatestVersionLabel, Visible)) << c.name;
+            EXPECT_EQ(host.GetText(LatestVersionLabel, Caption).bytes(), c.caption) << c.name;
+            EXPECT_EQ(host.GetText(CurrentVersionLabel, Caption).bytes(), "V 4.2") << c.name;
+            EXPECT_FALSE(host.GetBoolean(LatestVersionLabel, Visible)) << c.name;
             run.RequestClose();
         });
-        EXPECT_EQ(RunToTheEnd(run), 0) << c.name;
+        EXPECT_EQ(RunToTheEnd(run, host), 0) << c.name;
     }
 }
 

@@ -1,11 +1,13 @@
 // The real desktop: GTK 3 and WebKitGTK on X11 (XWayland under Wayland).
 //
-// One class, its members defined by concern, as a platform is split into files:
+// The backend is the window, its controls and the message loop; its members are defined by
+// concern, as a platform is split into files:
 //   gtk_backend.cpp   construction, the screen, the network
 //   gtk_window.cpp    the window, the message loop, timers, the Yes/No box
 //   gtk_controls.cpp  the drawn controls, the strips and the window manager's drags
 //   gtk_panes.cpp     the web-browser panes on the window: made, switched, fullscreen
-//   gtk_shell.cpp     the tray icon and its menu, opening URLs
+//   gtk_shell.cpp     the tray icon and its menu, opening URLs (the icon itself: tray_icon.h,
+//                     over a StatusNotifierItem or an XEmbed icon)
 //   gtk_skin.cpp      the pictures and how each kind of control paints itself
 //   gtk_accessible.cpp what the drawn controls are to assistive technology (AT-SPI)
 //

@@ -1,10 +1,7 @@
 #include "platform/sim/sim_backend.h"
 
-#include <cassert>
 #include <chrono>
 
-#include "frame/host.h"
-#include "frame/host_probe.h"
 
 namespace musicbox {
 namespace {
@@ -18,10 +15,6 @@ std::string Describe(const Rect& r) {
 
 SimBackend::SimBackend() = default;
 
-Host& SimBackend::host() {
-    assert(input_ != nullptr && "a host has attached itself");
-    return HostProbe::HostOf(*input_);
-}
 
 // --- Setting the scene -------------------------------------------------------------------
 

@@ -96,8 +96,6 @@ public:
     bool ControlAlive(ControlId id) const;
     bool TrayIconShown() const { return trayIcon_; }
     const Text& TrayTip() const { return trayTip_; }
-    // The host that the program runs on (a Host is what attaches itself to a backend).
-    Host& host();
 
     // --- Backend ---------------------------------------------------------------------------
     void Attach(HostInput& input) override { input_ = &input; }
