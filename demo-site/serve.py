@@ -51,6 +51,9 @@ DOWNLOADS = {
     "/music/yyh/test/files/absolute.bin": ("/etc/passwd", b"not a password file\n"),
 }
 ENDLESS_DOWNLOAD = "/music/yyh/test/files/endless.bin"
+# A one-time address (a download token, a sign-in confirmation): the page the first time it is
+# asked for, gone after.
+ONE_TIME = "/music/yyh/test/once"
 # Redirects that a test follows: where each sends the client.
 REDIRECTS = {
     "/music/yyh/test/redirect-to-file": "file:///etc/passwd",
@@ -68,6 +71,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     home_page_held = False  # the home page waits until /release-home-page is asked for
     home_page_released = threading.Event()
     main_page = None  # served in place of the main page
+    once_used = False  # the one-time address has been asked for
     log_lock = threading.Lock()
 
     def __init__(self, *args, **kwargs):
@@ -96,6 +100,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             url = urllib.parse.urlsplit(self.path)
         if url.path in DOWNLOADS:
             return self.send_attachment(*DOWNLOADS[url.path])
+        if url.path == ONE_TIME:
+            return self.send_once()
         if url.path == ENDLESS_DOWNLOAD:
             return self.send_endless()
         if url.path in REDIRECTS:
@@ -144,6 +150,18 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                 time.sleep(0.05)
         except OSError:
             self.report("endless=closed")
+
+    def send_once(self):
+        """The page for the first request of the address, 410 Gone for every later one."""
+        with self.log_lock:
+            first = not Handler.once_used
+            Handler.once_used = True
+        body = b"<!DOCTYPE html><title>once</title><p>used</p>" if first else b""
+        self.send_response(200 if first else 410)
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
 
     def authorised(self, user, password):
         expected = "Basic " + base64.b64encode(f"{user}:{password}".encode()).decode()

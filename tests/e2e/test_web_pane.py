@@ -13,6 +13,7 @@ import re
 import subprocess
 import time
 import unittest
+import urllib.request
 
 from desktop import SOURCE, Desktop, Program, Site, UrlRecorder, Window, wait_for
 
@@ -78,13 +79,17 @@ class WebPaneTest(unittest.TestCase):
             (1, 0, base + TEST + "opened.htm?via=open"),
             (2, 0, None),  # a file: target
             (3, 0, None),  # window.open of a file: address
-            (4, 0, None),  # a web address that its server sends on to a file: address
+            # a web address that its server sends on to a file: the browser refuses that itself
+            (4, 0, base + TEST + "redirect-to-file"),
             (5, 0, "mailto:music@example.com"),
             (6, 0, None),  # window.open of a data: address
             (8, 0, base + TEST + "redirect-to-page"),  # sent on to a page: the browser follows
-            (0, 1, "mailto:music@example.com"),  # sent on to a mail address: the mail program
+            (0, 1, base + TEST + "redirect-to-mail"),  # the browser hands the mail address on
             (1, 1, base + TEST + "protected.htm"),  # asks for a password: the browser asks
             (2, 1, base + TEST + "opened.htm?via=fragment#part"),  # with its fragment
+            (3, 1, base + TEST + "opened.htm?via=empty-then-sent"),  # opened empty, then sent
+            (4, 1, base + TEST + "once"),  # a one-time address
+            (5, 1, None),  # opened empty, then sent to a file: address
         ]
         for n, column, handed in cases:
             before = len(self.world.opened())
@@ -96,16 +101,20 @@ class WebPaneTest(unittest.TestCase):
             else:
                 time.sleep(1.0)
                 self.assertTrue(wait_for(lambda: program.web_processes() == 1),
-                                f"row {n}, {column}: the address is no longer followed")
+                                f"row {n}, {column}: no window is left behind")
                 self.assertEqual(self.world.opened()[before:], [], f"row {n}, {column}")
         self.assertFalse([a for a in self.world.opened() if not a.startswith(("http:", "mailto:"))])
-        # Each web address was asked for once, to follow its redirects; the redirect to a
-        # file was asked for and went no further. The pane kept its page.
-        for path in ["opened.htm?via=blank", "redirect-to-file", "redirect-to-page", "redirect-to-mail"]:
-            self.assertEqual(self.site.requests(TEST + path), 1, path)
+        # The program asked for none of the addresses it handed over: the browser is the first
+        # to, and a one-time address still works there. The pane kept its page.
+        for path in ["opened.htm?via=blank", "opened.htm?via=open", "redirect-to-file",
+                     "redirect-to-page", "redirect-to-mail", "protected.htm",
+                     "opened.htm?via=fragment", "opened.htm?via=empty-then-sent", "once"]:
+            self.assertEqual(self.site.requests(TEST + path), 0, path)
+        direct = urllib.request.build_opener(urllib.request.ProxyHandler({}))
+        with direct.open(base + TEST + "once", timeout=10) as once:
+            self.assertEqual(once.status, 200, "the one-time address is unused")
         self.assertEqual(self.site.requests(MAIN), 1)
-        self.assertTrue(wait_for(lambda: program.web_processes() == 1),
-                        "the web processes that followed the addresses have ended")
+        self.assertEqual(program.web_processes(), 1, "no view of a new window is left behind")
 
         # A link without a target of its own navigates in the pane.
         self.press(window, 7)

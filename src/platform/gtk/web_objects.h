@@ -3,7 +3,9 @@
 
 #include <glib-object.h>
 
+#include <memory>
 #include <utility>
+#include <vector>
 
 namespace musicbox::gtk {
 
@@ -12,6 +14,12 @@ namespace musicbox::gtk {
 inline void ReleaseWhenIdle(gpointer object) {
     g_idle_add_full(
         G_PRIORITY_DEFAULT_IDLE, +[](gpointer) { return G_SOURCE_REMOVE; }, object, g_object_unref);
+}
+
+// Destroys one of an owner's objects.
+template <typename T>
+void Erase(std::vector<std::unique_ptr<T>>& objects, T& object) {
+    std::erase_if(objects, [&](const std::unique_ptr<T>& each) { return each.get() == &object; });
 }
 
 // Tells an object's owner that the object has ended. The owner may destroy the object from

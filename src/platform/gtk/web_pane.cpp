@@ -1,6 +1,7 @@
 // What a page asks of its host, and where it goes:
 //   [x] a new window (a link's own target, window.open after a click, the engine's "open in
-//       new window"): the session's (see WebSession::OpenNewWindow)
+//       new window"): the session's (see WebSession::OpenNewWindow); one opened empty and
+//       sent somewhere afterwards, the same once it is sent (see BlankWindow)
 //   [x] pop-ups without a click: blocked by the engine, as its default is
 //   [x] a web process that crashes or is killed (the session's memory limit among them): the
 //       page is loaded again, at most three times a minute, then a page of the program's own
@@ -25,6 +26,7 @@
 #include "frame/texts.h"
 #include "platform/gtk/gbk.h"
 #include "platform/gtk/page_dialog.h"
+#include "platform/gtk/web_objects.h"
 #include "platform/gtk/web_session.h"
 
 namespace musicbox::gtk {
@@ -72,6 +74,10 @@ void ApplyEngineSettings(WebKitSettings* settings, ControlId pane) {
 // A pane's background before its page has loaded, and after.
 constexpr GdkRGBA Black = {0, 0, 0, 1};
 constexpr GdkRGBA White = {1, 1, 1, 1};
+
+// Windows opened empty that may wait at once for their address; a page that opens more is
+// refused them (the engine lets a page open windows only in answer to a click).
+constexpr std::size_t MaximumBlankWindows = 4;
 
 // Three reloads a minute for a page whose web process ends on its own.
 constexpr std::size_t MaximumReloads = 3;
@@ -145,6 +151,7 @@ void WebPane::Connect() {
 void WebPane::Disconnect() {
     g_signal_handlers_disconnect_by_data(view_, this);
     dialogs_.clear();
+    blankWindows_.clear();
 }
 
 WebPane::~WebPane() {
@@ -171,10 +178,13 @@ gboolean WebPane::OnPolicy(WebKitWebView*, WebKitPolicyDecision* decision,
     }
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
         // A link with a target of its own: the page stays, the address goes to the desktop.
+        // An empty one is made (see OnCreate) and waits for its address.
         WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
             WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-        pane->session_.OpenNewWindow(
-            webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+        const char* address =
+            webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        if (IsBlankAddress(address)) return FALSE;
+        pane->session_.OpenNewWindow(address);
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
@@ -192,11 +202,22 @@ gboolean WebPane::OnPolicy(WebKitWebView*, WebKitPolicyDecision* decision,
 }
 
 // window.open after a click, and the engine's "open in new window": no view is made, the
-// address goes to the desktop instead.
-GtkWidget* WebPane::OnCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
-    static_cast<WebPane*>(self)->session_.OpenNewWindow(
-        webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
-    return nullptr;
+// address goes to the desktop instead. A window opened empty gets a view that is never
+// shown, and its address goes to the desktop once the page sends it somewhere.
+GtkWidget* WebPane::OnCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer self) {
+    auto* pane = static_cast<WebPane*>(self);
+    const char* address = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (!IsBlankAddress(address)) {
+        pane->session_.OpenNewWindow(address);
+        return nullptr;
+    }
+    if (pane->blankWindows_.size() >= MaximumBlankWindows) return nullptr;
+    pane->blankWindows_.push_back(std::make_unique<BlankWindow>(
+        view, [pane](BlankWindow& window, const std::string& sent) {
+            Erase(pane->blankWindows_, window);
+            if (!sent.empty()) pane->session_.OpenNewWindow(sent.c_str());
+        }));
+    return pane->blankWindows_.back()->Widget();
 }
 
 // The browser's keys come before the page's: a page cannot keep the user from reloading it.
@@ -241,7 +262,9 @@ gboolean WebPane::OnContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEven
     return FALSE;
 }
 
-void WebPane::OnLoad(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+// The windows that a page opened empty go with it.
+void WebPane::OnLoad(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+    if (event == WEBKIT_LOAD_STARTED) static_cast<WebPane*>(self)->blankWindows_.clear();
     if (event == WEBKIT_LOAD_FINISHED) webkit_web_view_set_background_color(view, &White);
 }
 
@@ -286,7 +309,7 @@ void WebPane::Recover() {
 
 PageDialog::Ended WebPane::WhenAnswered() {
     return [this](PageDialog& dialog) {
-        std::erase_if(dialogs_, [&](const auto& each) { return each.get() == &dialog; });
+        Erase(dialogs_, dialog);
     };
 }
 

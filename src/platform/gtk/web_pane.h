@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "frame/ids.h"
+#include "platform/gtk/new_window.h"
 #include "platform/gtk/page_dialog.h"
 #include "platform/gtk/pane_rules.h"
 
@@ -58,7 +59,7 @@ private:
     static gboolean OnScroll(GtkWidget*, GdkEventScroll*, gpointer);
     static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*,
                                   WebKitHitTestResult*, gpointer);
-    static void OnLoad(WebKitWebView*, WebKitLoadEvent, gpointer);
+    static void OnLoad(WebKitWebView*, WebKitLoadEvent, gpointer self);
     static void OnProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
     static gboolean OnFullscreen(WebKitWebView*, gpointer self);
     static gboolean OnLeaveFullscreen(WebKitWebView*, gpointer self);
@@ -71,6 +72,7 @@ private:
     ReloadBudget reloads_;
     bool fullscreen_ = false;
     std::vector<std::unique_ptr<PageDialog>> dialogs_;
+    std::vector<std::unique_ptr<BlankWindow>> blankWindows_;  // opened empty by the page
 };
 
 }  // namespace musicbox::gtk

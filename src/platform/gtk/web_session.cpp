@@ -6,7 +6,7 @@
 
 #include "frame/texts.h"
 #include "platform/gtk/download_job.h"
-#include "platform/gtk/new_window.h"
+#include "platform/gtk/web_objects.h"
 #include "platform/gtk/web_rules.h"
 
 namespace musicbox::gtk {
@@ -37,18 +37,12 @@ guint WebProcessMemoryLimit() {
         std::clamp<guint64>(mebibytes / 4, MinimumWebProcessMebibytes, MaximumWebProcessMebibytes));
 }
 
-template <typename T>
-void Erase(std::vector<std::unique_ptr<T>>& objects, T& object) {
-    std::erase_if(objects, [&](const std::unique_ptr<T>& each) { return each.get() == &object; });
-}
-
 }  // namespace
 
 WebSession::WebSession(Parent parent, Open open)
     : parent_(std::move(parent)), open_(std::move(open)) {}
 
 WebSession::~WebSession() {
-    newWindows_.clear();
     downloads_.clear();
     if (context_ == nullptr) return;
     g_signal_handlers_disconnect_by_data(context_, this);
@@ -98,20 +92,7 @@ void WebSession::OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, 
 }
 
 void WebSession::OpenNewWindow(const char* address) {
-    switch (KindOfNewWindowAddress(address)) {
-        case NewWindowAddress::Refused:
-            return;
-        case NewWindowAddress::Mail:
-            open_(address);
-            return;
-        case NewWindowAddress::Web:
-            break;
-    }
-    newWindows_.push_back(std::make_unique<NewWindowCheck>(
-        Context(), address, [this](NewWindowCheck& check, const std::string& handed) {
-            Erase(newWindows_, check);
-            if (!handed.empty()) open_(handed);
-        }));
+    if (KindOfNewWindowAddress(address) != NewWindowAddress::Refused) open_(address);
 }
 
 }  // namespace musicbox::gtk

@@ -1,7 +1,7 @@
 // The engine's session, shared by both panes as the tabs of a browser share one, so that
 // what the user did in one is known to the other: cookies (SQLite), local storage and
 // cache kept between runs in the program's XDG data and cache folders, the web processes'
-// memory limit, the downloads in flight and the new windows on their way to the desktop.
+// memory limit, the downloads in flight, and where the panes' new windows go.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -15,7 +15,6 @@
 namespace musicbox::gtk {
 
 class DownloadJob;
-class NewWindowCheck;
 
 class WebSession {
 public:
@@ -33,10 +32,11 @@ public:
 
     // Made with the first pane that asks for it.
     WebKitWebContext* Context();
-    // A page's new window: a mail address goes to the mail program at once; a web address
-    // is followed through its server's redirects first (NewWindowCheck), so that a redirect
-    // to a local file or to a program's scheme reaches the desktop no more than such an
-    // address itself would; anything else is refused.
+    // A page's new window: a web address goes to the default browser and a mail address to
+    // the mail program, as they stand: the program never asks for them itself, so that a
+    // one-time address (a download, a sign-in) still works in the browser. Anything else is
+    // refused. A redirect to a local file or another program's scheme is the browser's to
+    // refuse, as it does for any page.
     void OpenNewWindow(const char* address);
 
 private:
@@ -46,7 +46,6 @@ private:
     Open open_;
     WebKitWebContext* context_ = nullptr;
     std::vector<std::unique_ptr<DownloadJob>> downloads_;
-    std::vector<std::unique_ptr<NewWindowCheck>> newWindows_;
 };
 
 }  // namespace musicbox::gtk
