@@ -399,9 +399,10 @@ class Program:
         return None
 
     def web_process_pids(self):
-        out = subprocess.run(["pgrep", "-P", str(self.process.pid), "-f", "WebKitWebProcess"],
-                             capture_output=True, text=True).stdout
-        return [int(p) for p in out.split()]
+        """The program's web processes: its descendants that run the engine's web process
+        (in the engine's sandbox they are bubblewrap's children, not the program's)."""
+        return [pid for pid in descendants(self.process.pid)
+                if process_name(pid) == "WebKitWebProces"]  # the kernel keeps 15 characters
 
     def web_processes(self):
         return len(self.web_process_pids())
@@ -411,6 +412,34 @@ class Program:
             self.process.kill()
         self.process.wait()
         check_sanitizer_logs(self.process.pid)
+
+
+def process_name(pid):
+    try:
+        with open(f"/proc/{pid}/comm") as f:
+            return f.read().strip()
+    except OSError:
+        return None
+
+
+def descendants(pid):
+    """Every process below pid, children first."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                parent = int(f.read().rsplit(")", 1)[1].split()[1])
+        except (OSError, IndexError, ValueError):
+            continue
+        children.setdefault(parent, []).append(int(entry))
+    found, waiting = [], [pid]
+    while waiting:
+        for child in children.get(waiting.pop(0), []):
+            found.append(child)
+            waiting.append(child)
+    return found
 
 
 class TracedProgram(Program):

@@ -9,6 +9,7 @@ the close dialog, what the panes show, and that the main page's music plays.
 Environment: MUSICBOX_BINARY (the program), MUSICBOX_SCREENSHOTS (where pictures go).
 """
 import contextlib
+import os
 import re
 import signal
 import socket
@@ -189,7 +190,8 @@ class RealWindowTest(unittest.TestCase):
         window = program.shown_window()
         self.assertEqual(window.geometry(), (170, 144, 684, 480))
         self.assertTrue(wait_for(lambda: program.web_processes() == 1, timeout=10), "the switch happened")
-        subprocess.run(["pkill", "-KILL", "-P", str(program.process.pid), "-f", "WebKitWebProcess"])
+        for pid in program.web_process_pids():
+            os.kill(pid, signal.SIGKILL)
         time.sleep(1.0)
         self.assertIsNone(program.process.poll(), "the program runs on")
         self.assertTrue(window.info()["mapped"])

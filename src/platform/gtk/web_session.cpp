@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+
 #include <algorithm>
 
 #include "frame/texts.h"
@@ -35,6 +37,33 @@ guint WebProcessMemoryLimit() {
         pages > 0 && pageSize > 0 ? static_cast<guint64>(pages) * pageSize / (1024 * 1024) : 0;
     return static_cast<guint>(
         std::clamp<guint64>(mebibytes / 4, MinimumWebProcessMebibytes, MaximumWebProcessMebibytes));
+}
+
+// The sandbox needs bubblewrap (and xdg-dbus-proxy for the buses a page may reach) and a
+// kernel that lets this user make namespaces; without them the engine could start no web
+// process at all. Then the pages run as before, and the user is told once.
+bool SandboxCanStart() {
+    const char* missing = nullptr;
+    for (const char* tool : {"/usr/bin/bwrap", "/usr/bin/xdg-dbus-proxy"}) {
+        if (!g_file_test(tool, G_FILE_TEST_IS_EXECUTABLE)) missing = tool;
+    }
+    gchar* namespaces = nullptr;
+    const bool userNamespaces =
+        geteuid() == 0 ||
+        !g_file_get_contents("/proc/sys/user/max_user_namespaces", &namespaces, nullptr, nullptr) ||
+        g_ascii_strtoll(namespaces, nullptr, 10) > 0;
+    g_free(namespaces);
+    if (missing == nullptr && userNamespaces) return true;
+    if (missing != nullptr) {
+        std::fprintf(stderr, "%s: web pages run without the engine's sandbox: %s is missing\n",
+                     ProgramId, missing);
+    } else {
+        std::fprintf(stderr,
+                     "%s: web pages run without the engine's sandbox: this kernel lets no user "
+                     "namespace be made\n",
+                     ProgramId);
+    }
+    return false;
 }
 
 }  // namespace
@@ -75,6 +104,12 @@ WebKitWebContext* WebSession::Context() {
     context_ =
         WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
                                         "memory-pressure-settings", memory, nullptr));
+    // The pages come over plain http, which anyone on the way can rewrite: their web
+    // processes run in the engine's sandbox (a mount namespace of their own with only what
+    // a page needs, and a system-call filter), before the first one starts. Downloads and the
+    // session's files are written by the engine's network process, outside it, so no folder
+    // of the user's is opened to the pages.
+    if (SandboxCanStart()) webkit_web_context_set_sandbox_enabled(context_, TRUE);
     g_signal_connect(context_, "download-started", G_CALLBACK(OnDownloadStarted), this);
     webkit_memory_pressure_settings_free(memory);
     g_object_unref(manager);
