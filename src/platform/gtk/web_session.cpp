@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
 
 #include <algorithm>
 
@@ -39,30 +40,37 @@ guint WebProcessMemoryLimit() {
         std::clamp<guint64>(mebibytes / 4, MinimumWebProcessMebibytes, MaximumWebProcessMebibytes));
 }
 
-// The sandbox needs bubblewrap (and xdg-dbus-proxy for the buses a page may reach) and a
-// kernel that lets this user make namespaces; without them the engine could start no web
-// process at all. Then the pages run as before, and the user is told once.
+// The sandbox needs bubblewrap (and xdg-dbus-proxy for the buses a page may reach), and a
+// system where bubblewrap can make its namespaces and mounts: not a kernel without user
+// namespaces for this user, not a chroot. Where it cannot, the engine would end the program
+// at its first page, so bubblewrap is tried once first; then the pages run as before, and
+// the user is told once.
+constexpr char Bubblewrap[] = "/usr/bin/bwrap";
+constexpr char DbusProxy[] = "/usr/bin/xdg-dbus-proxy";
+
 bool SandboxCanStart() {
-    const char* missing = nullptr;
-    for (const char* tool : {"/usr/bin/bwrap", "/usr/bin/xdg-dbus-proxy"}) {
-        if (!g_file_test(tool, G_FILE_TEST_IS_EXECUTABLE)) missing = tool;
+    std::string why;
+    for (const char* tool : {Bubblewrap, DbusProxy}) {
+        if (!g_file_test(tool, G_FILE_TEST_IS_EXECUTABLE)) why = std::string(tool) + " is missing";
     }
-    gchar* namespaces = nullptr;
-    const bool userNamespaces =
-        geteuid() == 0 ||
-        !g_file_get_contents("/proc/sys/user/max_user_namespaces", &namespaces, nullptr, nullptr) ||
-        g_ascii_strtoll(namespaces, nullptr, 10) > 0;
-    g_free(namespaces);
-    if (missing == nullptr && userNamespaces) return true;
-    if (missing != nullptr) {
-        std::fprintf(stderr, "%s: web pages run without the engine's sandbox: %s is missing\n",
-                     ProgramId, missing);
-    } else {
-        std::fprintf(stderr,
-                     "%s: web pages run without the engine's sandbox: this kernel lets no user "
-                     "namespace be made\n",
-                     ProgramId);
+    if (why.empty()) {
+        // The namespaces and mounts that every sandbox of the engine's starts with.
+        const char* const trial[] = {Bubblewrap,      "--ro-bind",       "/",    "/",
+                                     "--proc",        "/proc",           "--dev", "/dev",
+                                     "--unshare-pid", "--unshare-ipc",   "--unshare-uts",
+                                     "--unshare-user-try", "--die-with-parent", "/bin/true",
+                                     nullptr};
+        gint status = -1;
+        const gboolean ran = g_spawn_sync(
+            nullptr, const_cast<gchar**>(trial), nullptr,
+            static_cast<GSpawnFlags>(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
+            nullptr, nullptr, nullptr, nullptr, &status, nullptr);
+        if (!ran || !g_spawn_check_wait_status(status, nullptr))
+            why = "bubblewrap cannot make its namespaces here";
     }
+    if (why.empty()) return true;
+    std::fprintf(stderr, "%s: web pages run without the engine's sandbox: %s\n", ProgramId,
+                 why.c_str());
     return false;
 }
 
