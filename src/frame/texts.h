@@ -16,14 +16,20 @@ inline constexpr char ParagraphJoin[] = "</p><p>";     // </p><p>
 // The program's name on the desktop: its command, its folders, its tray item's id.
 inline constexpr char ProgramId[] = "marovi-musicbox";
 
-// The web panes' own texts: the page for a page that stopped, the download windows and the
-// server's question for a name and password.
+// The web panes' own texts: the page for a page that stopped, the page for a portal that
+// cannot be reached, the download windows and the server's question for a name and password.
 inline constexpr char StoppedPageTitle[] = "\xD2\xB3\xC3\xE6\xCD\xA3\xD6\xB9\xC1\xCB";  // 页面停止了
 inline constexpr char StoppedPageText[] =
     "\xB4\xCB\xD2\xB3\xC3\xE6\xD2\xD1\xB6\xE0\xB4\xCE\xCD\xA3\xD6\xB9\xD4\xCB\xD0\xD0"
     "\xA1\xA3";  // 此页面已多次停止运行。
 inline constexpr char ReloadLinkText[] =
     "\xD6\xD8\xD0\xC2\xD4\xD8\xC8\xEB\xB4\xCB\xD2\xB3\xC3\xE6";  // 重新载入此页面
+inline constexpr char UnreachablePageTitle[] =
+    "\xCE\xDE\xB7\xA8\xC1\xAC\xBD\xD3\xB5\xBD\xC3\xC5\xBB\xA7\xCD\xF8\xD5\xBE";  // 无法连接到门户网站
+inline constexpr char UnreachablePageText[] =
+    "\xD4\xDD\xCA\xB1\xCE\xDE\xB7\xA8\xC1\xAC\xBD\xD3\xB5\xBD\xC3\xC5\xBB\xA7\xCD\xF8\xD5\xBE"
+    "\xA3\xAC\xC9\xD4\xBA\xF3\xBD\xAB\xD7\xD4\xB6\xAF\xD6\xD8\xCA\xD4\xA1\xA3";  // 暂时无法连接到门户网站，稍后将自动重试。
+inline constexpr char RetryNowText[] = "\xC1\xA2\xBC\xB4\xD6\xD8\xCA\xD4";         // 立即重试
 inline constexpr char SaveAsTitle[] = "\xC1\xED\xB4\xE6\xCE\xAA";                  // 另存为
 inline constexpr char SaveText[] = "\xB1\xA3\xB4\xE6";                             // 保存
 inline constexpr char CancelText[] = "\xC8\xA1\xCF\xFB";                           // 取消

@@ -2,6 +2,7 @@
 
 #include <gdk/gdk.h>
 #include <gtest/gtest.h>
+#include <webkit2/webkit2.h>
 
 #include <optional>
 #include <utility>
@@ -20,7 +21,7 @@ TEST(PaneRulesTest, TheBrowsersKeysAndOnlyThoseAreTheHosts) {
         {0, GDK_KEY_F5, PaneCommand::Reload},
         {Shift, GDK_KEY_F5, PaneCommand::Reload},  // Shift does not count
         {Ctrl, GDK_KEY_r, PaneCommand::Reload},
-        {Ctrl | Shift, GDK_KEY_R, PaneCommand::Reload},  // either case
+        {Ctrl | Shift, GDK_KEY_R, PaneCommand::Reload},          // either case
         {Ctrl | GDK_MOD2_MASK, GDK_KEY_r, PaneCommand::Reload},  // Num Lock does not count
         {Alt, GDK_KEY_Left, PaneCommand::Back},
         {Alt, GDK_KEY_Right, PaneCommand::Forward},
@@ -60,13 +61,13 @@ TEST(PaneRulesTest, ZoomWalksTheStepsAndStopsAtEitherEnd) {
         double next;
     };
     const Case cases[] = {
-        {1.0, true, 1.1},   {1.0, false, 0.9},   {1.1, false, 1.0},  {0.67, true, 0.8},
-        {1.0999, true, 1.2},                     // a hair under a step is that step
-        {1.1001, false, 1.0},                    // and over it too
-        {1.05, true, 1.1},  {1.05, false, 1.0},  // between two steps: the next one that way
-        {3.0, true, 3.0},   {5.0, true, 3.0},    {5.0, false, 3.0},  // the largest, and past it
-        {0.3, false, 0.3},  {0.1, false, 0.3},   {0.1, true, 0.3},   // the smallest
-        {2.0, true, 3.0},   {0.5, false, 0.3},
+        {1.0, true, 1.1},     {1.0, false, 0.9},   {1.1, false, 1.0},
+        {0.67, true, 0.8},    {1.0999, true, 1.2},  // a hair under a step is that step
+        {1.1001, false, 1.0},                       // and over it too
+        {1.05, true, 1.1},    {1.05, false, 1.0},   // between two steps: the next one that way
+        {3.0, true, 3.0},     {5.0, true, 3.0},    {5.0, false, 3.0},  // the largest, and past it
+        {0.3, false, 0.3},    {0.1, false, 0.3},   {0.1, true, 0.3},   // the smallest
+        {2.0, true, 3.0},     {0.5, false, 0.3},
     };
     for (const Case& c : cases) {
         EXPECT_DOUBLE_EQ(NextZoom(c.current, c.larger), c.next)
@@ -103,6 +104,127 @@ TEST(PaneRulesTest, ThreeReloadsAMinuteThenNoneUntilTheOldestHasLeftTheMinute) {
         EXPECT_EQ(budget.Spend(crash.second * Second), crash.reloaded) << crash.within;
 }
 
+TEST(PaneRulesTest, OnlyANetworkFailureMeansTheServerCannotBeReached) {
+    struct Case {
+        GQuark domain;
+        int code;
+        bool unreachable;
+    };
+    const Case cases[] = {
+        // the engine's own network errors
+        {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_TRANSPORT, true},
+        {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FAILED, true},
+        {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED, false},  // went elsewhere
+        {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL, false},
+        {WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST, false},
+        // the socket's, as the engine passes them on
+        {G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED, true},
+        {G_IO_ERROR, G_IO_ERROR_CONNECTION_CLOSED, true},  // reset by the server
+        {G_IO_ERROR, G_IO_ERROR_TIMED_OUT, true},
+        {G_IO_ERROR, G_IO_ERROR_NETWORK_UNREACHABLE, true},
+        {G_IO_ERROR, G_IO_ERROR_HOST_UNREACHABLE, true},
+        {G_IO_ERROR, G_IO_ERROR_FAILED, true},
+        {G_IO_ERROR, G_IO_ERROR_CANCELLED, false},
+        // the resolver's
+        {G_RESOLVER_ERROR, G_RESOLVER_ERROR_NOT_FOUND, true},
+        {G_RESOLVER_ERROR, G_RESOLVER_ERROR_TEMPORARY_FAILURE, true},
+        // not the network's: a download, an address the engine refuses, a certificate
+        {WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE, false},
+        {WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI, false},
+        {WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FAILED, false},
+        {WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_NETWORK, false},
+        {WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_FAILED, false},
+        {G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ServerUnreachable(c.domain, c.code), c.unreachable)
+            << g_quark_to_string(c.domain) << " " << c.code;
+    }
+}
+
+TEST(PaneRulesTest, TheWaitDoublesFromFiveSecondsToAMinute) {
+    constexpr std::int64_t Second = 1'000'000;
+    const std::pair<std::size_t, std::int64_t> cases[] = {
+        {1, 5}, {2, 10}, {3, 20}, {4, 40}, {5, 60}, {6, 60}, {64, 60}, {1000, 60},
+    };
+    for (const auto& [failures, seconds] : cases)
+        EXPECT_EQ(RetrySchedule::WaitAfter(failures), seconds * Second) << failures;
+}
+
+TEST(PaneRulesTest, AnUnreachablePageIsAskedForAgainOneAttemptAtATime) {
+    constexpr std::int64_t Second = 1'000'000;
+    enum class Step { Started, Failed, Loaded, Ended, NetworkBack };
+    constexpr std::optional<std::int64_t> None;  // in flight, or nothing waits
+    struct Row {
+        std::int64_t second;
+        Step step;
+        std::optional<std::int64_t> next;  // when the next attempt is due, in seconds
+        const char* what;
+    };
+    const Row rows[] = {
+        {0, Step::Started, None, "the page's first load"},
+        {0, Step::Failed, 5, "the first wait"},
+        {1, Step::NetworkBack, 5, "no sooner than 5 s after the last attempt started"},
+        {2, Step::NetworkBack, 5, "the network flaps"},
+        {5, Step::Started, None, "the attempt"},
+        {5, Step::Failed, 15, "the wait doubles"},
+        {6, Step::NetworkBack, 10, "brought forward, to 5 s after the last start"},
+        {7, Step::NetworkBack, 10, "still flapping: one attempt in 5 s"},
+        {10, Step::Started, None, ""},
+        {10, Step::Failed, 30, ""},
+        {30, Step::Started, None, ""},
+        {30, Step::Failed, 70, ""},
+        {70, Step::Started, None, ""},
+        {70, Step::Failed, 130, "a minute at most"},
+        {130, Step::Started, None, ""},
+        {130, Step::Failed, 190, ""},
+        {140, Step::Started, None, "the user's own load"},
+        {141, Step::NetworkBack, None, "while a load is in flight, the attempt waits"},
+        {142, Step::Ended, 145, "that load was cancelled: 5 s after it started"},
+        {145, Step::Started, None, ""},
+        {146, Step::NetworkBack, None, ""},
+        {147, Step::Failed, 150, "back during a failed attempt: 5 s after it started"},
+        {150, Step::Started, None, ""},
+        {150, Step::Failed, 210, ""},
+        {190, Step::NetworkBack, 190, "back long after the last attempt: at once"},
+        {190, Step::Started, None, ""},
+        {190, Step::Failed, 250, ""},
+        {240, Step::Started, None, "the user's own load"},
+        {255, Step::Ended, 250, "cancelled: the attempt that fell due meanwhile is due"},
+        {255, Step::Started, None, ""},
+        {256, Step::Loaded, None, "loaded: nothing waits"},
+        {270, Step::NetworkBack, None, "nothing waits for the network either"},
+        {280, Step::Started, None, "a load of another page"},
+        {281, Step::Ended, None, "cancelled, with nothing waiting"},
+        {300, Step::Started, None, ""},
+        {300, Step::Failed, 305, "the first wait again"},
+    };
+    RetrySchedule schedule;
+    for (const Row& row : rows) {
+        const std::int64_t now = row.second * Second;
+        switch (row.step) {
+            case Step::Started:
+                schedule.Started(now);
+                break;
+            case Step::Failed:
+                schedule.Failed(now);
+                break;
+            case Step::Loaded:
+                schedule.Loaded();
+                break;
+            case Step::Ended:
+                schedule.Ended(now);
+                break;
+            case Step::NetworkBack:
+                schedule.NetworkBack(now);
+                break;
+        }
+        const std::optional<std::int64_t> next = schedule.NextAttempt();
+        EXPECT_EQ(next, row.next ? std::optional(*row.next * Second) : None)
+            << "at " << row.second << " s: " << row.what;
+    }
+}
+
 TEST(PaneRulesTest, AConfigureReportOfTheSizeBeforeAWriteKeepsTheWrittenSize) {
     using Size = WindowSize;
     constexpr std::optional<Size> Kept;  // stale: the frame keeps the size it wrote
@@ -111,7 +233,7 @@ TEST(PaneRulesTest, AConfigureReportOfTheSizeBeforeAWriteKeepsTheWrittenSize) {
     EXPECT_EQ(filter.Reported({684, 480}), (Size{684, 480}));
     EXPECT_EQ(filter.Written({800, 600}), (Size{800, 600}));
     EXPECT_EQ(filter.Reported({684, 480}), Kept);
-    EXPECT_EQ(filter.Reported({684, 480}), Kept);  // as often as it comes
+    EXPECT_EQ(filter.Reported({684, 480}), Kept);              // as often as it comes
     EXPECT_EQ(filter.Reported({800, 600}), (Size{800, 600}));  // confirmed: the wait ends
     EXPECT_EQ(filter.Reported({684, 480}), (Size{684, 480}));  // now a size of its own
 

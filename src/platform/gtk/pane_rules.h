@@ -1,7 +1,10 @@
 // What a browser's host decides by rule, apart from the toolkit's objects so that each rule
 // can be tested alone: the browser's keys, the zoom steps, how often a crashed page is
-// loaded again, and which of the window manager's sizes the frame takes.
+// loaded again, when a page whose server cannot be reached is asked for again, and which of
+// the window manager's sizes the frame takes.
 #pragma once
+
+#include <glib.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +43,55 @@ private:
     std::size_t maximum_;
     std::int64_t period_;
     std::vector<std::int64_t> crashes_;  // oldest first, within the period
+};
+
+// Whether a failed load of a pane's page means that its server cannot be reached (no network,
+// a name that does not resolve, a connection refused, reset or timed out), as the engine
+// reports it: the error's domain and code. A load that was cancelled (the user or the page
+// went elsewhere), that became a download, that the engine refused (an address it cannot
+// show) or that failed for any other reason is not.
+bool ServerUnreachable(GQuark domain, int code);
+
+// A page whose server cannot be reached is asked for again by the program: after a wait
+// that starts at 5 s and doubles with each failure in a row up to a minute, and sooner when
+// the desktop says the network is back. One attempt at a time: an attempt that falls due
+// while a load is in flight waits for its end. However often the desktop says the network
+// is back (a flapping network), an attempt starts no sooner than 5 s after the one before.
+// A page that loads ends it all: its next failure waits 5 s again. The time is the caller's
+// clock, in microseconds.
+class RetrySchedule {
+public:
+    static constexpr std::int64_t FirstWait = 5'000'000;
+    static constexpr std::int64_t LongestWait = 60'000'000;
+
+    // The wait after `failures` failures in a row (at least one).
+    static std::int64_t WaitAfter(std::size_t failures);
+
+    // A load of the page starts at `now`: the program's attempt or the user's own.
+    void Started(std::int64_t now);
+    // It could not reach the server.
+    void Failed(std::int64_t now);
+    // It loaded: no attempt waits any more.
+    void Loaded();
+    // It ended otherwise (cancelled, or become a download): an attempt that fell due meanwhile
+    // is due now.
+    void Ended(std::int64_t now);
+    // The desktop says that the network is back.
+    void NetworkBack(std::int64_t now);
+    // When the next attempt is due (it may be past); none while a load is in flight or while
+    // no attempt waits.
+    std::optional<std::int64_t> NextAttempt() const;
+
+private:
+    // The next attempt brought forward to `now`, but no sooner than FirstWait after the
+    // last one started.
+    void BringForward(std::int64_t now);
+
+    std::size_t failures_ = 0;  // in a row, since the page last loaded
+    std::optional<std::int64_t> due_;
+    bool inFlight_ = false;
+    bool networkBackInFlight_ = false;  // the desktop said so while a load was in flight
+    std::int64_t lastStart_ = 0;
 };
 
 // The window's size as the frame should take it from the window manager's configure

@@ -6,6 +6,13 @@
 //   [x] a web process that crashes or is killed (the session's memory limit among them): the
 //       page is loaded again, at most three times a minute, then a page of the program's own
 //       says so, with a link to try again
+//   [x] a page whose server cannot be reached (no network, a name that does not resolve, the
+//       server down or refusing), at start or later: a page of the program's own in the
+//       frame's dark colours says so, with a link to try again, in place of the engine's white
+//       one; the page is asked for again by itself as soon as the desktop says the network is
+//       back, else after 5 s, then after waits doubling to a minute, one attempt at a time
+//   [ ] a server that accepts the connection and never answers: the engine waits as long as
+//       it takes, the pane stays black meanwhile and the frame answers as ever
 //   [x] a browser's keys: reload, back and forward (and the mouse's side buttons), zoom (and
 //       Ctrl with the wheel); the engine's context menu without its inspector item
 //   [x] a response the pane does not show (an attachment, a type it cannot display): a
@@ -21,6 +28,8 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <optional>
+#include <utility>
 
 #include "frame/form.h"
 #include "frame/texts.h"
@@ -83,9 +92,9 @@ constexpr std::size_t MaximumBlankWindows = 4;
 constexpr std::size_t MaximumReloads = 3;
 constexpr gint64 ReloadPeriod = 60 * G_USEC_PER_SEC;
 
-// The program's page for a pane whose page stopped. Row 1 of the page is the link that
-// loads the page again.
-constexpr char StoppedPage[] =
+// The program's own page in a pane, for a page that stopped or whose server cannot be
+// reached: a line of text and, in row 1 of the page, the link that loads the page again.
+constexpr char OwnPage[] =
     "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%s</title></head>"
     "<body style=\"margin:0;background:#101820;color:#e8e8e8;font-family:sans-serif\">"
     "<p style=\"position:absolute;left:20px;top:20px;margin:0;line-height:40px\">%s</p>"
@@ -135,6 +144,7 @@ WebPane::WebPane(WebSession& session, ControlId id, const std::string& address, 
 
 void WebPane::Connect() {
     g_signal_connect(view_, "decide-policy", G_CALLBACK(OnPolicy), this);
+    g_signal_connect(view_, "load-failed", G_CALLBACK(OnLoadFailed), this);
     g_signal_connect(view_, "create", G_CALLBACK(OnCreate), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(OnProcessEnded), this);
     g_signal_connect(view_, "key-press-event", G_CALLBACK(OnKey), this);
@@ -150,6 +160,9 @@ void WebPane::Connect() {
 
 void WebPane::Disconnect() {
     g_signal_handlers_disconnect_by_data(view_, this);
+    WatchNetwork(false);
+    if (retrySource_ != 0) g_source_remove(retrySource_);
+    retrySource_ = 0;
     dialogs_.clear();
     blankWindows_.clear();
 }
@@ -262,10 +275,102 @@ gboolean WebPane::OnContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEven
     return FALSE;
 }
 
-// The windows that a page opened empty go with it.
-void WebPane::OnLoad(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
-    if (event == WEBKIT_LOAD_STARTED) static_cast<WebPane*>(self)->blankWindows_.clear();
-    if (event == WEBKIT_LOAD_FINISHED) webkit_web_view_set_background_color(view, &White);
+void WebPane::OnLoad(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+    auto* pane = static_cast<WebPane*>(self);
+    if (event == WEBKIT_LOAD_STARTED) pane->LoadStarted();
+    if (event == WEBKIT_LOAD_FINISHED) pane->LoadFinished();
+}
+
+// The windows that a page opened empty go with it. A load of a page, the user's or the
+// program's, is an attempt to reach its server; a page of the program's own is not.
+void WebPane::LoadStarted() {
+    blankWindows_.clear();
+    failure_ = LoadFailure::None;
+    ownPage_ = std::exchange(ownPageNext_, false);
+    if (!ownPage_) retries_.Started(g_get_monotonic_time());
+}
+
+// The engine reports a failed load before its end, and a page that loaded by its end alone.
+// A page that loaded ends the wait for the network.
+void WebPane::LoadFinished() {
+    if (!ownPage_) {
+        const gint64 now = g_get_monotonic_time();
+        switch (failure_) {
+            case LoadFailure::Unreachable:
+                retries_.Failed(now);
+                WatchNetwork(true);
+                break;
+            case LoadFailure::Other:
+                retries_.Ended(now);
+                break;
+            case LoadFailure::None:
+                retries_.Loaded();
+                WatchNetwork(false);
+                break;
+        }
+    }
+    // The program's own page follows an unreachable one at once, in colours of its own: the
+    // black stays until it has drawn.
+    if (failure_ != LoadFailure::Unreachable) webkit_web_view_set_background_color(view_, &White);
+    Reschedule();
+}
+
+// The engine's own page for a failed load is white and has no way back; a page whose server
+// cannot be reached gets the program's instead, at its address, so that a reload, the
+// history and the link lead back to it. Any other failure is the engine's to show (a
+// cancelled load or one that became a download shows nothing).
+gboolean WebPane::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* address, GError* error,
+                               gpointer self) {
+    auto* pane = static_cast<WebPane*>(self);
+    if (!ServerUnreachable(error->domain, error->code)) {
+        pane->failure_ = LoadFailure::Other;
+        return FALSE;
+    }
+    pane->failure_ = LoadFailure::Unreachable;
+    pane->retryAddress_ = address;
+    pane->ShowOwnPage(UnreachablePageTitle, UnreachablePageText, RetryNowText, address);
+    return TRUE;
+}
+
+// The next attempt, when one waits and no load is in flight; none otherwise.
+void WebPane::Reschedule() {
+    if (retrySource_ != 0) g_source_remove(retrySource_);
+    retrySource_ = 0;
+    const std::optional<std::int64_t> due = retries_.NextAttempt();
+    if (!due) return;
+    const gint64 wait = std::max<gint64>(*due - g_get_monotonic_time(), 0);
+    retrySource_ = g_timeout_add(static_cast<guint>((wait + 999) / 1000), OnRetry, this);
+}
+
+// A load still in flight goes first (the engine starts a load's successor before it reports
+// the end of the one it cancelled); its end sets the next attempt.
+gboolean WebPane::OnRetry(gpointer self) {
+    auto* pane = static_cast<WebPane*>(self);
+    pane->retrySource_ = 0;
+    if (webkit_web_view_is_loading(pane->view_)) return G_SOURCE_REMOVE;
+    pane->retries_.Started(g_get_monotonic_time());
+    webkit_web_view_load_uri(pane->view_, pane->retryAddress_.c_str());
+    return G_SOURCE_REMOVE;
+}
+
+// The desktop's word on the network counts only while an attempt waits; the monitor is the
+// process's own and outlives the pane.
+void WebPane::WatchNetwork(bool watch) {
+    if (watch == (network_ != nullptr)) return;
+    if (watch) {
+        network_ = g_network_monitor_get_default();
+        g_signal_connect(network_, "network-changed", G_CALLBACK(OnNetworkChanged), this);
+    } else {
+        g_signal_handlers_disconnect_by_data(network_, this);
+        network_ = nullptr;
+    }
+}
+
+void WebPane::OnNetworkChanged(GNetworkMonitor*, gboolean available, gpointer self) {
+    if (!available) return;
+    auto* pane = static_cast<WebPane*>(self);
+    pane->retries_.NetworkBack(g_get_monotonic_time());
+    pane->Reschedule();
 }
 
 // The engine makes the window fullscreen itself; the frame puts the pane over all of it.
@@ -292,17 +397,20 @@ void WebPane::OnProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReason r
 
 void WebPane::Recover() {
     if (reloads_.Spend(g_get_monotonic_time())) return webkit_web_view_reload(view_);
+    ShowOwnPage(StoppedPageTitle, StoppedPageText, ReloadLinkText, webkit_web_view_get_uri(view_));
+}
 
-    // The link leads back to the page that stopped; its address is the page's, so it is
-    // escaped before it goes into the markup.
-    const char* uri = webkit_web_view_get_uri(view_);
-    gchar* link = g_markup_escape_text(uri != nullptr ? uri : "", -1);
-    gchar* page =
-        g_strdup_printf(StoppedPage, ToUtf8(StoppedPageTitle).c_str(),
-                        ToUtf8(StoppedPageText).c_str(), link, ToUtf8(ReloadLinkText).c_str());
-    webkit_web_view_load_alternate_html(view_, page, uri, nullptr);
+// The link leads back to the page; its address is the page's, so it is escaped before it
+// goes into the markup.
+void WebPane::ShowOwnPage(const char* title, const char* text, const char* link,
+                          const char* address) {
+    gchar* escaped = g_markup_escape_text(address != nullptr ? address : "", -1);
+    gchar* page = g_strdup_printf(OwnPage, ToUtf8(title).c_str(), ToUtf8(text).c_str(), escaped,
+                                  ToUtf8(link).c_str());
+    ownPageNext_ = true;
+    webkit_web_view_load_alternate_html(view_, page, address, nullptr);
     g_free(page);
-    g_free(link);
+    g_free(escaped);
 }
 
 // --- The engine's dialogs ------------------------------------------------------------------

@@ -2,12 +2,14 @@
 // address as soon as it is made, hidden or not, and behaving as a browser's host should:
 // its keys and zoom, the page's dialogs, a film on the whole screen, and a web process that
 // ends on its own replaced (at most three times a minute, then a page of the program's own
-// says so, with a link to try again).
+// says so, with a link to try again), and a page whose server cannot be reached shown as a
+// page of the program's own until it is asked for again, by itself.
 #pragma once
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -46,9 +48,17 @@ public:
     void Retire();
 
 private:
+    // How the load in flight failed, once the engine has said so.
+    enum class LoadFailure { None, Unreachable, Other };
+
     void Connect();
     void Disconnect();
     void Recover();
+    void ShowOwnPage(const char* title, const char* text, const char* link, const char* address);
+    void LoadStarted();
+    void LoadFinished();
+    void Reschedule();
+    void WatchNetwork(bool watch);
     GtkWindow* Parent() const;
     PageDialog::Ended WhenAnswered();
     static gboolean OnPolicy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
@@ -60,6 +70,10 @@ private:
     static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*,
                                   WebKitHitTestResult*, gpointer);
     static void OnLoad(WebKitWebView*, WebKitLoadEvent, gpointer self);
+    static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* address, GError* error,
+                                 gpointer self);
+    static gboolean OnRetry(gpointer self);
+    static void OnNetworkChanged(GNetworkMonitor*, gboolean available, gpointer self);
     static void OnProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
     static gboolean OnFullscreen(WebKitWebView*, gpointer self);
     static gboolean OnLeaveFullscreen(WebKitWebView*, gpointer self);
@@ -70,6 +84,14 @@ private:
     Reports reports_;
     WebKitWebView* view_;
     ReloadBudget reloads_;
+    // A page whose server cannot be reached: when it is asked for again, and where.
+    RetrySchedule retries_;
+    std::string retryAddress_;
+    guint retrySource_ = 0;
+    GNetworkMonitor* network_ = nullptr;  // the desktop's, watched while an attempt waits
+    bool ownPageNext_ = false;            // the next load to start is a page of the program's own
+    bool ownPage_ = false;                // the load in flight is
+    LoadFailure failure_ = LoadFailure::None;
     bool fullscreen_ = false;
     std::vector<std::unique_ptr<PageDialog>> dialogs_;
     std::vector<std::unique_ptr<BlankWindow>> blankWindows_;  // opened empty by the page
