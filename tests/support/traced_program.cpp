@@ -70,6 +70,10 @@ public:
         Line("input close-request");
         host_->InputCloseRequest();
     }
+    void InputActivate() override {
+        Line("input activate");
+        host_->InputActivate();
+    }
     void InputQueuedDestruction() override {
         Line("input queued-destruction");
         host_->InputQueuedDestruction();
