@@ -228,9 +228,13 @@ class SingleInstanceTest(unittest.TestCase):
                 self.assertEqual([p.process.poll() for p in pair], [None, None], "both run")
                 for p in pair:
                     p.stop()
+                # GLib names the process a message comes from with its id; the program's own
+                # messages begin with its name. Its web processes may well say something.
+                pids = [f":{p.process.pid})" for p in pair]
                 with open(errors) as f:
-                    said = [line for line in f if "marovi-musicbox" in line]
-                self.assertEqual(said, [], "the program itself says nothing (its web processes may)")
+                    said = [line for line in f if line.startswith("marovi-musicbox") or
+                            any(pid in line for pid in pids)]
+                self.assertEqual(said, [], "the program itself says nothing")
 
 
 if __name__ == "__main__":
