@@ -1,9 +1,11 @@
 """One copy of the program at a time: a start while it runs brings the running copy's window
 forward and ends with 0; without a session bus every copy runs alone."""
 import ctypes
+import http.server
 import os
 import re
 import tempfile
+import threading
 import unittest
 
 from desktop import BINARY, TITLE, Desktop, Program, Site, wait_for
@@ -72,6 +74,44 @@ class StartupMessages:
         self.x11.XCloseDisplay(self.display)
 
 
+class TricklingSite:
+    """A vendor site whose home page comes a byte every second until release() is called: a
+    start-up fetch that goes on for as long as the test wants, where the demo site's held
+    page ends in the program's 20 seconds of silence. Every other page is missing."""
+
+    def __init__(self):
+        released = self.released = threading.Event()
+        self.asked = threading.Event()
+        asked = self.asked
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                if self.path != "/":
+                    self.send_error(404)
+                    return
+                asked.set()
+                self.send_response(200)
+                self.end_headers()
+                while not released.wait(1.0):
+                    self.wfile.write(b" ")
+                    self.wfile.flush()
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.port = self.server.server_address[1]
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def release(self):
+        self.released.set()
+
+    def stop(self):
+        self.released.set()
+        self.server.shutdown()
+        self.server.server_close()
+
+
 class SingleInstanceTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -124,19 +164,6 @@ class SingleInstanceTest(unittest.TestCase):
         ids = int(window), int(other)
         return all(i in stacking for i in ids) and stacking.index(ids[0]) > stacking.index(ids[1])
 
-    def bus_processes(self):
-        """The process ids of everything connected to the session bus."""
-        def call(method, *args):
-            return self.desktop.run("gdbus", "call", "--session", "--dest", "org.freedesktop.DBus",
-                                    "--object-path", "/org/freedesktop/DBus", "--method",
-                                    "org.freedesktop.DBus." + method, *args)
-        pids = set()
-        for name in re.findall(r"'(:[0-9.]+)'", call("ListNames")):
-            found = re.search(r"\(uint32 (\d+),\)", call("GetConnectionUnixProcessID", name))
-            if found:
-                pids.add(int(found.group(1)))
-        return pids
-
     # --- One copy ---------------------------------------------------------------------------
 
     def test_a_second_start_brings_the_window_forward_and_ends(self):
@@ -175,18 +202,32 @@ class SingleInstanceTest(unittest.TestCase):
         self.assertIsNone(program.process.poll())
 
     def test_a_second_start_while_the_first_is_starting(self):
-        slow = Site(self.desktop, hold_home_page=True)
+        # The first copy answers only once its loop runs, after its start-up fetch. That fetch
+        # goes on until the second start has waited as long as the bus waits for an answer,
+        # and asked again.
+        slow = TricklingSite()
         self.addCleanup(slow.stop)
+        questions = tempfile.mktemp(prefix="musicbox-bus-")
+        self.addCleanup(lambda: os.path.exists(questions) and os.remove(questions))
+        with open(questions, "w") as out:
+            monitor = self.desktop.spawn(["dbus-monitor", "--session", "type='method_call',member='DescribeAll'"],
+                                         stdout=out)
+        self.addCleanup(monitor.kill)
+
+        def asked():
+            with open(questions) as f:
+                return f.read().count("member=DescribeAll")
         first = self.start(site=slow)
-        self.assertTrue(wait_for(slow.fetching_home_page), "the first blocks in its start-up fetch")
+        self.assertTrue(slow.asked.wait(10), "the first is in its start-up fetch")
         second = self.start(site=slow)
-        self.assertTrue(wait_for(lambda: second.process.pid in self.bus_processes(), step=0.2),
-                        "the second start reaches the bus while the first is still starting")
-        slow.release_home_page()
+        self.assertTrue(wait_for(lambda: asked() >= 2, timeout=60, step=0.5), "the second start asks again")
+        self.assertIsNone(second.process.poll(), "and waits")
+        slow.release()
         self.assertTrue(wait_for(lambda: second.process.poll() is not None, timeout=10))
         self.assertEqual(second.process.returncode, 0)
         first.shown_window()
-        self.assertTrue(wait_for(lambda: len(self.titled_windows()) == 2, timeout=20))
+        self.assertTrue(wait_for(lambda: len(self.titled_windows()) == 2, timeout=20),
+                        "one window and one tray icon")
         self.assertIsNone(first.process.poll())
 
     def test_the_launchers_token_goes_on_the_window(self):

@@ -28,6 +28,8 @@ GtkBackend::GtkBackend() {
             },
             this);
     }
+    // A later start of the program asks for the window through the application that this
+    // copy registered on the session bus (single_instance.h); a copy running alone has none.
     if (GApplication* application = g_application_get_default()) {
         application_ = G_APPLICATION(g_object_ref(application));
         g_signal_connect(application_, "activate", G_CALLBACK(OnActivate), this);

@@ -4,6 +4,9 @@
 #include <gdk/gdkx.h>
 
 #include <cassert>
+#include <chrono>
+
+#include "platform/http/http_client.h"
 
 namespace musicbox::gtk {
 namespace {
@@ -80,6 +83,25 @@ void musicbox_application_class_init(MusicBoxApplicationClass* type) {
     application->activate = Activate;
 }
 
+// The running copy answers from its message loop, and until its loop first runs, its
+// start-up fetch can hold it for longer than the bus waits for an answer (25 seconds): for
+// as long as the fetch may last, this start asks again rather than run beside it. When the
+// running copy has gone meanwhile, its name is free and this start takes it.
+bool Register(GApplication* application) {
+    const gint64 giveUp =
+        g_get_monotonic_time() +
+        std::chrono::duration_cast<std::chrono::microseconds>(HttpTimeouts{}.total).count();
+    for (;;) {
+        GError* error = nullptr;
+        if (g_application_register(application, nullptr, &error)) return true;
+        const bool unanswered = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) ||
+                                g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY) ||
+                                g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN);
+        g_error_free(error);
+        if (!unanswered || g_get_monotonic_time() >= giveUp) return false;
+    }
+}
+
 }  // namespace
 
 SingleInstance::SingleInstance() {
@@ -92,8 +114,8 @@ SingleInstance::SingleInstance() {
     application_ = G_APPLICATION(g_object_new(musicbox_application_get_type(), "application-id",
                                               ApplicationId.data(), "flags",
                                               G_APPLICATION_DEFAULT_FLAGS, nullptr));
-    // A bus that does not answer, or a running copy that has gone meanwhile: alone.
-    if (!g_application_register(application_, nullptr, nullptr)) {
+    // A bus that does not answer, or a running copy that never does: alone.
+    if (!Register(application_)) {
         g_clear_object(&application_);
     } else if (g_application_get_is_remote(application_)) {
         g_application_activate(application_);

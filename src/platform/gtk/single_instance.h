@@ -28,9 +28,10 @@ inline constexpr std::array<char, sizeof(ProgramId)> ApplicationId = [] {
 
 class SingleInstance {
 public:
-    // Registers the application id: one round trip to the bus for the first copy. Made
-    // before GTK opens the display, which takes the launcher's token (DESKTOP_STARTUP_ID)
-    // out of the environment; a later start hands the token on to the running copy.
+    // Registers the application id: for the first copy a connection to the bus and one
+    // request; a later start waits for the running copy to answer and hands it the launcher's
+    // token. Made before GTK opens the display, which takes the token (DESKTOP_STARTUP_ID)
+    // out of the environment.
     SingleInstance();
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
