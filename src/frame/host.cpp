@@ -481,6 +481,15 @@ void Host::InputCloseRequest() {
     DestroyWindowNow();
 }
 
+// The program started again hands over to this copy, which brings its window forward as a
+// click on the tray icon does (HandleTrayEvent): shown, then restored and activated. A
+// window in the tray comes back where it was; one on the taskbar or behind other windows
+// comes to the front.
+void Host::InputActivate() {
+    SetProperty(ControlId::MainWindow, PropertyId::Visible, true);
+    SetProperty(ControlId::MainWindow, PropertyId::WindowState, WindowNormal);
+}
+
 void Host::InputQueuedDestruction() {
     if (destructionQueued_) DestroyWindowNow();
 }

@@ -142,6 +142,7 @@ private:
     void InputTrayHostChanged() override;
     void InputMenuChosen(ControlId item) override;
     void InputCloseRequest() override;
+    void InputActivate() override;
     void InputQueuedDestruction() override;
     Rect Placement(ControlId control) const override { return state(control).rect; }
     bool Shown(ControlId control) const override { return state(control).visible; }

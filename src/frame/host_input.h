@@ -30,6 +30,8 @@ public:
     virtual void InputTrayHostChanged() = 0;
     virtual void InputMenuChosen(ControlId item) = 0;
     virtual void InputCloseRequest() = 0;  // from the window manager
+    // The desktop asks for the program's window: the program was started again.
+    virtual void InputActivate() = 0;
     virtual void InputQueuedDestruction() = 0;
 
     // --- What a control shows ----------------------------------------------------------

@@ -170,7 +170,9 @@ class StatusNotifierItemTest(unittest.TestCase):
         html_only = UrlRecorder(types=["text/html"])
         self.assertIn("No default applications", html_only.handlers(self.desktop, "x-scheme-handler/http"))
         self.assertIn("url-recorder.desktop", html_only.handlers(self.desktop, "text/html"))
-        other = Program(self.desktop, self.site, html_only.env)
+        # A second copy beside the first on the bus: the traced build, which does not hand over
+        # to a running copy as the program does.
+        other = TracedProgram(self.desktop, self.site, env=html_only.env)
         self.addCleanup(other.stop)
         self.assertTrue(wait_for(lambda: len(set(watcher.registered())) == 2, timeout=10))
         other_window = other.shown_window()
@@ -281,9 +283,10 @@ class StatusNotifierItemTest(unittest.TestCase):
         self.addCleanup(again.stop)
         self.assertTrue(wait_for(lambda: item in again.registered(), timeout=10), "registered anew")
 
-    def test_two_starts_give_two_icons(self):
+    def test_two_copies_at_once_give_two_icons(self):
         watcher, first, item = self.start()
-        second = Program(self.desktop, self.site, self.recorder.env)
+        # The program itself would hand over to the first copy: the traced build runs beside it.
+        second = TracedProgram(self.desktop, self.site, env=self.recorder.env)
         self.addCleanup(second.stop)
         self.assertTrue(wait_for(lambda: len(set(watcher.registered())) == 2, timeout=10))
         self.assertIsNotNone(second.find())

@@ -9,6 +9,8 @@
 //   due-timer       OnCreated starts a 1 ms timer, lets it fall due, then queues the
 //                   window's destruction: which of the two the loop takes up first
 //   show-minimised  shown, minimised and hidden, then shown again once sent SIGUSR1
+// Unlike the program, it never hands over to a copy already running: the tests run it beside
+// the program and beside each other on one session bus.
 #include <glib-unix.h>
 #include <glib.h>
 
@@ -69,6 +71,10 @@ public:
     void InputCloseRequest() override {
         Line("input close-request");
         host_->InputCloseRequest();
+    }
+    void InputActivate() override {
+        Line("input activate");
+        host_->InputActivate();
     }
     void InputQueuedDestruction() override {
         Line("input queued-destruction");
@@ -182,11 +188,12 @@ std::span<const Binding> ScenarioBindings(std::string_view scenario) {
 
 int main(int argc, char** argv) {
     const std::string_view scenario = argc > 1 ? argv[1] : "";
-    return musicbox::gtk::StartOnDesktop([&](const std::string& vendorHost) {
+    const auto run = [&](const std::string& vendorHost) {
         musicbox::TracedBackend backend;
         const int code =
             musicbox::RunProgram(backend, vendorHost, musicbox::ScenarioBindings(scenario));
         musicbox::Line("exit " + std::to_string(code));
         return code;
-    });
+    };
+    return musicbox::gtk::StartOnDesktop(run, musicbox::gtk::Copies::Any);
 }

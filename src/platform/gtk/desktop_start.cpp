@@ -4,13 +4,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "app/settings.h"
 #include "frame/texts.h"
+#include "platform/gtk/single_instance.h"
 
 namespace musicbox::gtk {
 
-int StartOnDesktop(const std::function<int(const std::string& vendorHost)>& run) {
+int StartOnDesktop(const std::function<int(const std::string& vendorHost)>& run, Copies copies) {
     const auto vendorHost =
         ChooseVendorHost(MUSICBOX_DEFAULT_VENDOR_HOST, std::getenv("MUSICBOX_VENDOR_HOST"));
     if (!vendorHost) {
@@ -21,6 +23,10 @@ int StartOnDesktop(const std::function<int(const std::string& vendorHost)>& run)
                      ProgramId);
         return 2;
     }
+    // Before the display: opening it takes the launcher's token out of the environment.
+    std::optional<SingleInstance> instance;
+    if (copies == Copies::One) instance.emplace();
+    if (instance && instance->HandedOver()) return 0;
     // Placing the window where the program says needs X11; under Wayland that is XWayland.
     gdk_set_allowed_backends("x11");
     if (!gtk_init_check(nullptr, nullptr)) {

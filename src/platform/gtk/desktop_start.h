@@ -6,9 +6,16 @@
 
 namespace musicbox::gtk {
 
-// Chooses VendorHost (the build's default, or MUSICBOX_VENDOR_HOST), opens the X display
-// and hands over to `run`. A bad setting is refused with exit code 2, a missing display with
-// 1, each with a message on stderr and no window.
-int StartOnDesktop(const std::function<int(const std::string& vendorHost)>& run);
+// Whether a start hands over to a copy already running on the session bus (the program),
+// or runs beside it (the tests' traced program).
+enum class Copies { One, Any };
+
+// Chooses VendorHost (the build's default, or MUSICBOX_VENDOR_HOST), registers the program
+// on the session bus, opens the X display and hands over to `run`. A bad setting is refused
+// with exit code 2, a missing display with 1, each with a message on stderr and no window.
+// With Copies::One, a start while another copy runs asks that copy for its window and ends
+// with 0 instead (single_instance.h).
+int StartOnDesktop(const std::function<int(const std::string& vendorHost)>& run,
+                   Copies copies = Copies::One);
 
 }  // namespace musicbox::gtk

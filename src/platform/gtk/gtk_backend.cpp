@@ -28,6 +28,12 @@ GtkBackend::GtkBackend() {
             },
             this);
     }
+    // A later start of the program asks for the window through the application that this
+    // copy registered on the session bus (single_instance.h); a copy running alone has none.
+    if (GApplication* application = g_application_get_default()) {
+        application_ = G_APPLICATION(g_object_ref(application));
+        g_signal_connect(application_, "activate", G_CALLBACK(OnActivate), this);
+    }
 }
 
 // The host has gone before its backend: nothing may be reported up any more (the tray icon
@@ -35,6 +41,10 @@ GtkBackend::GtkBackend() {
 GtkBackend::~GtkBackend() {
     for (guint source : signalSources_) {
         if (source != 0) g_source_remove(source);
+    }
+    if (application_ != nullptr) {
+        g_signal_handlers_disconnect_by_data(application_, this);
+        g_object_unref(application_);
     }
     trayIcon_.reset();
     FinishRetiring();

@@ -23,6 +23,8 @@
 //   [x] opening URLs through GIO, HTTP through the libcurl client
 //   [x] assistive technology: buttons, links and labels with their names, texts, addresses
 //       and default actions (gtk_accessible.cpp); strips and picture boxes left out
+//   [x] another start of the program asks for the window (single_instance.h): reported up,
+//       with the launcher's token put on the window first
 // What it leaves out:
 //   [ ] the label message 0x8075: X11 has no counterpart (nothing sends it)
 //   [ ] the window-menu style bit: it lives only in the host's style word (the window
@@ -147,6 +149,7 @@ private:
     static gboolean OnConfigure(GtkWidget*, GdkEventConfigure*, gpointer);
     static gboolean OnWindowState(GtkWidget*, GdkEventWindowState*, gpointer);
     static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer);
+    static void OnActivate(GApplication*, gpointer);
 
     // gtk_controls.cpp
     GtkWidget* CreateDrawnControl(ControlId id);
@@ -211,6 +214,9 @@ private:
     Question* question_ = nullptr;  // while the Yes/No box is open
     // SIGTERM, SIGINT and SIGHUP, each a close request.
     std::array<guint, 3> signalSources_{};
+    // The program's application on the session bus, through which another start asks for
+    // the window; none when this copy runs alone.
+    GApplication* application_ = nullptr;
 };
 
 }  // namespace musicbox::gtk

@@ -5,6 +5,7 @@
 #include "frame/host_input.h"
 #include "platform/gtk/gbk.h"
 #include "platform/gtk/gtk_backend.h"
+#include "platform/gtk/single_instance.h"
 #include "resources/program_icon.h"
 
 namespace musicbox::gtk {
@@ -157,6 +158,17 @@ gboolean GtkBackend::OnWindowState(GtkWidget*, GdkEventWindowState* event, gpoin
 gboolean GtkBackend::OnDelete(GtkWidget*, GdkEvent*, gpointer user) {
     static_cast<GtkBackend*>(user)->input_->InputCloseRequest();
     return TRUE;
+}
+
+// Another start of the program asks for the window. The token its launcher gave it goes on
+// the window first, so that the window manager lets the window come forward for the launch
+// the user has just made; the host then shows, restores and activates it.
+void GtkBackend::OnActivate(GApplication* application, gpointer user) {
+    auto* self = static_cast<GtkBackend*>(user);
+    const std::string startupId = ActivationStartupId(application);
+    if (self->window_ != nullptr && !startupId.empty())
+        gtk_window_set_startup_id(GTK_WINDOW(self->window_), startupId.c_str());
+    self->input_->InputActivate();
 }
 
 // --- Timers and the loop -----------------------------------------------------------------

@@ -82,6 +82,8 @@ void SimBackend::TrayAction(int code) { input_->InputTrayAction(code); }
 
 void SimBackend::RequestClose() { input_->InputCloseRequest(); }
 
+void SimBackend::StartAgain() { input_->InputActivate(); }
+
 // --- What happened ---------------------------------------------------------------------
 
 std::vector<std::string> SimBackend::EffectsStartingWith(std::string_view prefix) const {

@@ -18,6 +18,7 @@
 //   [x] interactive move and sizing (scripted drags), Yes/No box (scripted answers)
 //   [x] tray icon, tray host present or not, tray menu (scripted choices)
 //   [x] opening URLs (settable results), HTTP (canned reply or a real client)
+//   [x] the program started again while it runs (StartAgain), as the desktop reports it
 //   [x] TraceEvent: every raised event is recorded
 // What it leaves out:
 //   [ ] pointer motion: hover is set directly with PointerInside
@@ -80,6 +81,7 @@ public:
     void PointerInside(ControlId control, bool inside);
     void TrayAction(int code);
     void RequestClose();  // the window manager's close, such as Alt+F4
+    void StartAgain();    // the program started again: the desktop asks for its window
 
     // --- What happened -----------------------------------------------------------------
     long Now() const { return now_; }

@@ -1,0 +1,282 @@
+"""One copy of the program at a time: a start while it runs brings the running copy's window
+forward and ends with 0; without a session bus every copy runs alone."""
+import ctypes
+import http.server
+import os
+import re
+import tempfile
+import threading
+import unittest
+
+from desktop import BINARY, TITLE, Desktop, Program, Site, wait_for
+
+MINIMISE = (612 + 11, 4 + 11)  # the minimise button, in the window
+LAUNCH_TOKENS = ["DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN"]
+
+
+class ClientMessage(ctypes.Structure):
+    """XClientMessageEvent."""
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]  # 20 bytes, aligned as longs
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("type", ctypes.c_int), ("client", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+class StartupMessages:
+    """The startup-notification messages sent to the root window, as a launcher hears them:
+    X11's protocol cuts a text such as 'remove: ID="..."' into 20-byte client messages, the
+    first of a text a _NET_STARTUP_INFO_BEGIN, the rest _NET_STARTUP_INFO."""
+
+    PROPERTY_CHANGE_MASK = 1 << 22
+    CLIENT_MESSAGE = 33
+
+    def __init__(self, desktop):
+        self.x11 = x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        for name in ("XDefaultRootWindow", "XInternAtom"):
+            getattr(x11, name).restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XPending.argtypes = [ctypes.c_void_p]
+        x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.display = x11.XOpenDisplay(desktop.env["DISPLAY"].encode())
+        self.begin = x11.XInternAtom(self.display, b"_NET_STARTUP_INFO_BEGIN", 0)
+        self.more = x11.XInternAtom(self.display, b"_NET_STARTUP_INFO", 0)
+        x11.XSelectInput(self.display, x11.XDefaultRootWindow(self.display), self.PROPERTY_CHANGE_MASK)
+        x11.XSync(self.display, 0)  # listening from here on
+        self.partial, self.texts = {}, []
+
+    def read(self):
+        """Every complete text so far."""
+        event = XEvent()
+        while self.x11.XPending(self.display):
+            self.x11.XNextEvent(self.display, ctypes.byref(event))
+            message = event.client
+            if event.type != self.CLIENT_MESSAGE or message.message_type not in (self.begin, self.more):
+                continue
+            start = b"" if message.message_type == self.begin else self.partial.get(message.window, b"")
+            text = start + bytes(message.data)[:20]
+            if b"\0" in text:
+                self.texts.append(text[:text.index(b"\0")].decode())
+                self.partial.pop(message.window, None)
+            else:
+                self.partial[message.window] = text
+        return self.texts
+
+    def close(self):
+        self.x11.XCloseDisplay(self.display)
+
+
+class TricklingSite:
+    """A vendor site whose home page comes a byte every second until release() is called: a
+    start-up fetch that goes on for as long as the test wants, where the demo site's held
+    page ends in the program's 20 seconds of silence. Every other page is missing."""
+
+    def __init__(self):
+        released = self.released = threading.Event()
+        self.asked = threading.Event()
+        asked = self.asked
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                if self.path != "/":
+                    self.send_error(404)
+                    return
+                asked.set()
+                self.send_response(200)
+                self.end_headers()
+                while not released.wait(1.0):
+                    self.wfile.write(b" ")
+                    self.wfile.flush()
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.port = self.server.server_address[1]
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def release(self):
+        self.released.set()
+
+    def stop(self):
+        self.released.set()
+        self.server.shutdown()
+        self.server.server_close()
+
+
+class SingleInstanceTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop()
+        cls.site = Site(cls.desktop)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.site.stop()
+        cls.desktop.close()
+
+    def setUp(self):
+        # A bus of each case's own: no copy of another case can be the one that answers.
+        self.desktop.start_session_bus()
+
+    def start(self, env=None, site=None, without=(), command=None):
+        """The program, started as a launcher without startup notification starts it unless
+        `env` gives tokens."""
+        tokens = [name for name in LAUNCH_TOKENS if name not in (env or {})]
+        program = Program(self.desktop, site or self.site, env, command=command,
+                          without=tokens + list(without))
+        self.addCleanup(program.stop)
+        return program
+
+    def start_again(self, env=None):
+        """Another start while the program runs: it hands over and ends with 0 at once."""
+        again = self.start(env)
+        self.assertTrue(wait_for(lambda: again.process.poll() is not None, timeout=5),
+                        "the second start ends within a few seconds")
+        self.assertEqual(again.process.returncode, 0)
+
+    def start_shown_in_tray(self):
+        program = self.start()
+        window = program.shown_window()
+        self.assertIsNotNone(wait_for(lambda: program.tray_icon(window), timeout=20), "in the tray")
+        return program, window
+
+    def titled_windows(self):
+        """Every window on the screen with the program's title: main windows and tray icons."""
+        return set(self.desktop.run("xdotool", "search", "--all", "--name", TITLE).split())
+
+    def active(self, window):
+        """Whether the window (an id as xdotool gives it) has the focus."""
+        return self.desktop.run("xdotool", "getactivewindow").strip() == window
+
+    def above(self, window, other):
+        """Whether the window lies above the other in the window manager's stacking order."""
+        stacking = [int(w, 16) for w in
+                    re.findall(r"0x[0-9a-f]+", self.desktop.run("xprop", "-root", "_NET_CLIENT_LIST_STACKING"))]
+        ids = int(window), int(other)
+        return all(i in stacking for i in ids) and stacking.index(ids[0]) > stacking.index(ids[1])
+
+    # --- One copy ---------------------------------------------------------------------------
+
+    def test_a_second_start_brings_the_window_forward_and_ends(self):
+        program, window = self.start_shown_in_tray()
+        before = self.titled_windows()
+        self.assertEqual(len(before), 2, "the window and its tray icon")
+        cover = self.desktop.spawn(["xmessage", "-geometry", "800x600+0+0", "another window"])
+        self.addCleanup(cover.kill)
+        other = wait_for(lambda: self.desktop.run("xdotool", "search", "--classname", "^xmessage$").split())
+        self.assertTrue(other, "another window")
+        other = other[0]
+        self.assertTrue(wait_for(lambda: self.active(other) and self.above(other, window.id)),
+                        "the other window has the focus and lies above")
+
+        self.start_again()
+        self.assertTrue(wait_for(lambda: self.active(window.id) and self.above(window.id, other)),
+                        "the window comes forward")
+        self.assertEqual(self.titled_windows(), before, "still one window and one tray icon")
+        self.assertIsNone(program.process.poll())
+
+    def test_a_minimised_window_comes_back_in_place_on_a_second_start(self):
+        program, window = self.start_shown_in_tray()
+        place = window.geometry()
+        ways = [("into the tray by its button", lambda: window.click(*MINIMISE), window.hidden),
+                ("onto the taskbar by the window manager",
+                 lambda: self.desktop.run("xdotool", "windowminimize", window.id), window.minimised)]
+        for name, minimise, minimised in ways:
+            with self.subTest(name):
+                minimise()
+                self.assertTrue(wait_for(minimised), f"minimised, not {window.wm_state()}")
+                self.start_again()
+                self.assertTrue(wait_for(lambda: window.wm_state() == "Normal" and window.info()["mapped"]),
+                                f"back, not {window.wm_state()}")
+                self.assertEqual(window.geometry(), place)
+                self.assertTrue(wait_for(lambda: self.active(window.id)), "and active")
+        self.assertIsNone(program.process.poll())
+
+    def test_a_second_start_while_the_first_is_starting(self):
+        # The first copy answers only once its loop runs, after its start-up fetch. That fetch
+        # goes on until the second start has waited as long as the bus waits for an answer,
+        # and asked again.
+        slow = TricklingSite()
+        self.addCleanup(slow.stop)
+        questions = tempfile.mktemp(prefix="musicbox-bus-")
+        self.addCleanup(lambda: os.path.exists(questions) and os.remove(questions))
+        with open(questions, "w") as out:
+            monitor = self.desktop.spawn(["dbus-monitor", "--session", "type='method_call',member='DescribeAll'"],
+                                         stdout=out)
+        self.addCleanup(monitor.kill)
+
+        def asked():
+            with open(questions) as f:
+                return f.read().count("member=DescribeAll")
+        first = self.start(site=slow)
+        self.assertTrue(slow.asked.wait(10), "the first is in its start-up fetch")
+        second = self.start(site=slow)
+        self.assertTrue(wait_for(lambda: asked() >= 2, timeout=60, step=0.5), "the second start asks again")
+        self.assertIsNone(second.process.poll(), "and waits")
+        slow.release()
+        self.assertTrue(wait_for(lambda: second.process.poll() is not None, timeout=10))
+        self.assertEqual(second.process.returncode, 0)
+        first.shown_window()
+        self.assertTrue(wait_for(lambda: len(self.titled_windows()) == 2, timeout=20),
+                        "one window and one tray icon")
+        self.assertIsNone(first.process.poll())
+
+    def test_the_launchers_token_goes_on_the_window(self):
+        program, window = self.start_shown_in_tray()
+        listener = StartupMessages(self.desktop)
+        self.addCleanup(listener.close)
+        # A window in the tray takes the token before it is mapped again, a shown one at once;
+        # either way the launcher hears that the start is complete. The program's window is an
+        # X11 one, so the X11 id comes first where a launcher gives both.
+        cases = [("X11, window shown", {"DESKTOP_STARTUP_ID": "launch-x11-1"}, False, "launch-x11-1"),
+                 ("Wayland, window in the tray", {"XDG_ACTIVATION_TOKEN": "launch-wayland-2"}, True,
+                  "launch-wayland-2"),
+                 ("both, window in the tray", {"DESKTOP_STARTUP_ID": "launch-x11-3",
+                                                "XDG_ACTIVATION_TOKEN": "launch-wayland-3"}, True,
+                  "launch-x11-3")]
+        for name, tokens, in_tray, expected in cases:
+            with self.subTest(name):
+                if in_tray:
+                    window.click(*MINIMISE)
+                    self.assertTrue(wait_for(window.hidden))
+                self.start_again(tokens)
+                self.assertTrue(wait_for(lambda: f'remove: ID="{expected}"' in listener.read()), listener.read())
+                self.assertTrue(wait_for(lambda: window.wm_state() == "Normal"))
+        self.assertFalse([t for t in listener.read() if "launch-wayland-3" in t], "one token for one start")
+
+    # --- No session bus -------------------------------------------------------------------------
+
+    def test_without_a_session_bus_every_copy_runs_alone_and_says_nothing(self):
+        cases = [("a bus address that leads nowhere", {"DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent/bus"}, ()),
+                 ("no bus address", {}, ("DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"))]
+        for name, env, without in cases:
+            with self.subTest(name):
+                errors = tempfile.mktemp(prefix="musicbox-stderr-")
+                self.addCleanup(lambda path=errors: os.path.exists(path) and os.remove(path))
+                command = ["sh", "-c", 'exec "$0" 2>>"$1"', BINARY, errors]
+                pair = [self.start(env, without=without, command=command) for _ in range(2)]
+                windows = [p.shown_window() for p in pair]
+                self.assertNotEqual(windows[0].id, windows[1].id)
+                self.assertEqual([p.process.poll() for p in pair], [None, None], "both run")
+                for p in pair:
+                    p.stop()
+                # GLib names the process a message comes from with its id; the program's own
+                # messages begin with its name. Its web processes may well say something.
+                pids = [f":{p.process.pid})" for p in pair]
+                with open(errors) as f:
+                    said = [line for line in f if line.startswith("marovi-musicbox") or
+                            any(pid in line for pid in pids)]
+                self.assertEqual(said, [], "the program itself says nothing")
+
+
+if __name__ == "__main__":
+    unittest.main()
