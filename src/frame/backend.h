@@ -4,9 +4,10 @@
 // host tells it to, runs the message loop and the timers, and reports native events back
 // up through the HostInput it is attached to. A report that arises while the host is
 // calling the backend is posted to the message loop and delivered after the call has
-// returned, never from inside it: the host is never re-entered half-way through a change. Every rule of the property model lives in
-// the host, and so does every value of it (captions, visibility, hover): a backend reads
-// them back through HostInput when it draws instead of keeping copies.
+// returned, never from inside it: the host is never re-entered half-way through a change. Every
+// rule of the property model lives in the host, and so does every value of it (captions,
+// visibility, hover): a backend reads them back through HostInput when it draws instead of keeping
+// copies.
 #pragma once
 
 #include <string>

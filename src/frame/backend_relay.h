@@ -16,9 +16,7 @@ public:
     void CreateWindow(const Rect& placement) override { next_.CreateWindow(placement); }
     void DestroyWindow() override { next_.DestroyWindow(); }
     void PlaceWindow(const Rect& placement) override { next_.PlaceWindow(placement); }
-    void ShowWindow(bool visible, bool minimized) override {
-        next_.ShowWindow(visible, minimized);
-    }
+    void ShowWindow(bool visible, bool minimized) override { next_.ShowWindow(visible, minimized); }
     void SetWindowTitle(const Text& title) override { next_.SetWindowTitle(title); }
     void RestoreWindow() override { next_.RestoreWindow(); }
     void MinimizeWindow() override { next_.MinimizeWindow(); }
@@ -55,9 +53,7 @@ public:
         return next_.OpenWithHtmlHandler(url);
     }
     Bytes HttpReadFile(const std::string& url) override { return next_.HttpReadFile(url); }
-    void TraceEvent(ControlId control, EventId event) override {
-        next_.TraceEvent(control, event);
-    }
+    void TraceEvent(ControlId control, EventId event) override { next_.TraceEvent(control, event); }
 
 private:
     Backend& next_;

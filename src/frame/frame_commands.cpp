@@ -82,8 +82,7 @@ void RestoreByDoubleClick(Host& host) {
 // keeps its taskbar button.
 void MinimizeFrame(Host& host) {
     host.SetProperty(MainWindow, WindowState, WindowMinimized);
-    if (host.TrayIconShown())
-        host.SetProperty(MainWindow, Visible, false);
+    if (host.TrayIconShown()) host.SetProperty(MainWindow, Visible, false);
 }
 
 void CloseFrame(Host& host) {

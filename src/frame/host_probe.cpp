@@ -4,7 +4,6 @@
 
 namespace musicbox {
 
-
 HostInput& HostProbe::InputOf(Host& host) { return host; }
 
 bool HostProbe::WindowExists() const { return host_.windowExists_; }

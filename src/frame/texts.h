@@ -18,7 +18,8 @@ inline constexpr char ProgramId[] = "marovi-musicbox";
 
 // The web panes' own texts: the page for a page that stopped, the page for a portal that
 // cannot be reached, the download windows and the server's question for a name and password.
-inline constexpr char StoppedPageTitle[] = "\xD2\xB3\xC3\xE6\xCD\xA3\xD6\xB9\xC1\xCB";  // 页面停止了
+inline constexpr char StoppedPageTitle[] =
+    "\xD2\xB3\xC3\xE6\xCD\xA3\xD6\xB9\xC1\xCB";  // 页面停止了
 inline constexpr char StoppedPageText[] =
     "\xB4\xCB\xD2\xB3\xC3\xE6\xD2\xD1\xB6\xE0\xB4\xCE\xCD\xA3\xD6\xB9\xD4\xCB\xD0\xD0"
     "\xA1\xA3";  // 此页面已多次停止运行。

@@ -295,8 +295,7 @@ TEST_F(ProgramTest, MaximiseFillsTheWorkAreaAndRestoreGoesToItsFixedPlace) {
         run.At(7000, [&] {
             run.Click(MaximizeButton);
             EXPECT_EQ(run.WindowPlacement(), c.expected) << c.name;
-            EXPECT_EQ(HostProbe(host).Placement(CloseButton).left, c.expected.width - 26)
-                << c.name;
+            EXPECT_EQ(HostProbe(host).Placement(CloseButton).left, c.expected.width - 26) << c.name;
             run.Click(MaximizeButton);  // again: the same place
             EXPECT_EQ(run.WindowPlacement(), c.expected) << c.name;
             run.Click(RestoreButton);

@@ -138,8 +138,8 @@ gboolean GtkBackend::OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer 
     auto* self = static_cast<GtkBackend*>(user);
     const std::optional<WindowSize> size = self->sizes_.Reported({event->width, event->height});
     const Rect kept = self->input_->Placement(ControlId::MainWindow);
-    self->input_->InputWindowGeometry({event->x, event->y, size ? size->width : kept.width,
-                                       size ? size->height : kept.height});
+    self->input_->InputWindowGeometry(
+        {event->x, event->y, size ? size->width : kept.width, size ? size->height : kept.height});
     return FALSE;
 }
 

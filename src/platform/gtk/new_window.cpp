@@ -22,19 +22,19 @@ BlankWindow::BlankWindow(WebKitWebView* opener, Ended ended)
     g_signal_connect(view_, "decide-policy", G_CALLBACK(OnPolicy), this);
     // It opens nothing of its own, and a page that closes it ends it.
     g_signal_connect(view_, "create",
-                     G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer)
-                                    -> GtkWidget* { return nullptr; }),
+                     G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*,
+                                    gpointer) -> GtkWidget* { return nullptr; }),
                      this);
     g_signal_connect(view_, "close", G_CALLBACK(+[](WebKitWebView*, gpointer self) {
                          static_cast<BlankWindow*>(self)->End(std::string());
                      }),
                      this);
-    g_signal_connect(view_, "web-process-terminated",
-                     G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason,
-                                    gpointer self) {
-                         static_cast<BlankWindow*>(self)->End(std::string());
-                     }),
-                     this);
+    g_signal_connect(
+        view_, "web-process-terminated",
+        G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self) {
+            static_cast<BlankWindow*>(self)->End(std::string());
+        }),
+        this);
     timeout_ = g_timeout_add_seconds(
         BlankWindowSeconds,
         +[](gpointer self) -> gboolean {

@@ -18,9 +18,8 @@ PageDialog::PageDialog(GtkWindow* parent, WebKitScriptDialog* script, Ended ende
         name_ = gtk_entry_new();
         gtk_entry_set_text(GTK_ENTRY(name_), webkit_script_dialog_prompt_get_default_text(script));
         gtk_entry_set_activates_default(GTK_ENTRY(name_), TRUE);
-        gtk_box_pack_end(
-            GTK_BOX(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog_))), name_,
-            FALSE, FALSE, 0);
+        gtk_box_pack_end(GTK_BOX(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog_))),
+                         name_, FALSE, FALSE, 0);
     }
     gtk_widget_show_all(dialog_);
 }

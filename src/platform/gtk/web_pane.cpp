@@ -129,9 +129,9 @@ WebPane::WebPane(WebSession& session, ControlId id, const std::string& address, 
     // The portal's pages start their music themselves, as they did in the old browser.
     WebKitWebsitePolicies* policies =
         webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
-    view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
-                                                           session_.Context(), "website-policies",
-                                                           policies, nullptr)));
+    view_ = WEBKIT_WEB_VIEW(
+        g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", session_.Context(),
+                                       "website-policies", policies, nullptr)));
     g_object_unref(policies);
     ApplyEngineSettings(webkit_web_view_get_settings(view_), id);
     Connect();
@@ -225,8 +225,8 @@ GtkWidget* WebPane::OnCreate(WebKitWebView* view, WebKitNavigationAction* action
         return nullptr;
     }
     if (pane->blankWindows_.size() >= MaximumBlankWindows) return nullptr;
-    pane->blankWindows_.push_back(std::make_unique<BlankWindow>(
-        view, [pane](BlankWindow& window, const std::string& sent) {
+    pane->blankWindows_.push_back(
+        std::make_unique<BlankWindow>(view, [pane](BlankWindow& window, const std::string& sent) {
             Erase(pane->blankWindows_, window);
             if (!sent.empty()) pane->session_.OpenNewWindow(sent.c_str());
         }));
@@ -416,9 +416,7 @@ void WebPane::ShowOwnPage(const char* title, const char* text, const char* link,
 // --- The engine's dialogs ------------------------------------------------------------------
 
 PageDialog::Ended WebPane::WhenAnswered() {
-    return [this](PageDialog& dialog) {
-        Erase(dialogs_, dialog);
-    };
+    return [this](PageDialog& dialog) { Erase(dialogs_, dialog); };
 }
 
 gboolean WebPane::OnScriptDialog(WebKitWebView*, WebKitScriptDialog* script, gpointer self) {

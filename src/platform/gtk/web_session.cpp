@@ -2,10 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
-
-#include <algorithm>
 
 #include "frame/texts.h"
 #include "platform/gtk/download_job.h"
@@ -55,10 +54,20 @@ bool SandboxCanStart() {
     }
     if (why.empty()) {
         // The namespaces and mounts that every sandbox of the engine's starts with.
-        const char* const trial[] = {Bubblewrap,      "--ro-bind",       "/",    "/",
-                                     "--proc",        "/proc",           "--dev", "/dev",
-                                     "--unshare-pid", "--unshare-ipc",   "--unshare-uts",
-                                     "--unshare-user-try", "--die-with-parent", "/bin/true",
+        const char* const trial[] = {Bubblewrap,
+                                     "--ro-bind",
+                                     "/",
+                                     "/",
+                                     "--proc",
+                                     "/proc",
+                                     "--dev",
+                                     "/dev",
+                                     "--unshare-pid",
+                                     "--unshare-ipc",
+                                     "--unshare-uts",
+                                     "--unshare-user-try",
+                                     "--die-with-parent",
+                                     "/bin/true",
                                      nullptr};
         gint status = -1;
         const gboolean ran = g_spawn_sync(

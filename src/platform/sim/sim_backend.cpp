@@ -2,7 +2,6 @@
 
 #include <chrono>
 
-
 namespace musicbox {
 namespace {
 
@@ -14,7 +13,6 @@ std::string Describe(const Rect& r) {
 }  // namespace
 
 SimBackend::SimBackend() = default;
-
 
 // --- Setting the scene -------------------------------------------------------------------
 
