@@ -400,7 +400,7 @@ class Program:
 
     def web_process_pids(self):
         """The program's web processes: its descendants that run the engine's web process
-        (in the engine's sandbox they are bubblewrap's children, not the program's)."""
+        (wherever they stand below it: a launcher of the engine's may stand between)."""
         return [pid for pid in descendants(self.process.pid)
                 if process_name(pid) == "WebKitWebProces"]  # the kernel keeps 15 characters
 

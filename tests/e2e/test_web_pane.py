@@ -221,18 +221,6 @@ class WebPaneTest(unittest.TestCase):
         self.assertTrue(wait_for(lambda: self.site.requests(MAIN) == 5), "the link reloads")
         self.close(program, window)
 
-    def test_web_processes_run_in_the_engines_sandbox(self):
-        program, window = self.start("plain.htm")
-        own = os.readlink(f"/proc/{program.process.pid}/ns/mnt")
-        pids = program.web_process_pids()
-        self.assertTrue(pids, "a web process runs")
-        for pid in pids:
-            self.assertNotEqual(os.readlink(f"/proc/{pid}/ns/mnt"), own, f"{pid}: a mount namespace of its own")
-            with open(f"/proc/{pid}/status") as f:
-                status = dict(line.split(":", 1) for line in f.read().splitlines() if ":" in line)
-            self.assertEqual(status["Seccomp"].strip(), "2", f"{pid}: a system-call filter")
-        self.close(program, window)
-
     def test_a_page_that_takes_memory_without_end_is_stopped_and_then_left_alone(self):
         program, window = self.start("hog.htm")
         # Each load is stopped at the limit: three reloads, then the program's own page.

@@ -3,8 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <string>
 
 #include "frame/texts.h"
 #include "platform/gtk/download_job.h"
@@ -37,50 +35,6 @@ guint WebProcessMemoryLimit() {
         pages > 0 && pageSize > 0 ? static_cast<guint64>(pages) * pageSize / (1024 * 1024) : 0;
     return static_cast<guint>(
         std::clamp<guint64>(mebibytes / 4, MinimumWebProcessMebibytes, MaximumWebProcessMebibytes));
-}
-
-// The sandbox needs bubblewrap (and xdg-dbus-proxy for the buses a page may reach), and a
-// system where bubblewrap can make its namespaces and mounts: not a kernel without user
-// namespaces for this user, not a chroot. Where it cannot, the engine would end the program
-// at its first page, so bubblewrap is tried once first; then the pages run as before, and
-// the user is told once.
-constexpr char Bubblewrap[] = "/usr/bin/bwrap";
-constexpr char DbusProxy[] = "/usr/bin/xdg-dbus-proxy";
-
-bool SandboxCanStart() {
-    std::string why;
-    for (const char* tool : {Bubblewrap, DbusProxy}) {
-        if (!g_file_test(tool, G_FILE_TEST_IS_EXECUTABLE)) why = std::string(tool) + " is missing";
-    }
-    if (why.empty()) {
-        // The namespaces and mounts that every sandbox of the engine's starts with.
-        const char* const trial[] = {Bubblewrap,
-                                     "--ro-bind",
-                                     "/",
-                                     "/",
-                                     "--proc",
-                                     "/proc",
-                                     "--dev",
-                                     "/dev",
-                                     "--unshare-pid",
-                                     "--unshare-ipc",
-                                     "--unshare-uts",
-                                     "--unshare-user-try",
-                                     "--die-with-parent",
-                                     "/bin/true",
-                                     nullptr};
-        gint status = -1;
-        const gboolean ran = g_spawn_sync(
-            nullptr, const_cast<gchar**>(trial), nullptr,
-            static_cast<GSpawnFlags>(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
-            nullptr, nullptr, nullptr, nullptr, &status, nullptr);
-        if (!ran || !g_spawn_check_wait_status(status, nullptr))
-            why = "bubblewrap cannot make its namespaces here";
-    }
-    if (why.empty()) return true;
-    std::fprintf(stderr, "%s: web pages run without the engine's sandbox: %s\n", ProgramId,
-                 why.c_str());
-    return false;
 }
 
 }  // namespace
@@ -121,12 +75,6 @@ WebKitWebContext* WebSession::Context() {
     context_ =
         WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
                                         "memory-pressure-settings", memory, nullptr));
-    // The pages come over plain http, which anyone on the way can rewrite: their web
-    // processes run in the engine's sandbox (a mount namespace of their own with only what
-    // a page needs, and a system-call filter), before the first one starts. Downloads and the
-    // session's files are written by the engine's network process, outside it, so no folder
-    // of the user's is opened to the pages.
-    if (SandboxCanStart()) webkit_web_context_set_sandbox_enabled(context_, TRUE);
     g_signal_connect(context_, "download-started", G_CALLBACK(OnDownloadStarted), this);
     webkit_memory_pressure_settings_free(memory);
     g_object_unref(manager);
