@@ -9,6 +9,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import unittest
 import urllib.request
 import zlib
 
@@ -411,6 +412,39 @@ class Program:
             self.process.kill()
         self.process.wait()
         check_sanitizer_logs(self.process.pid)
+
+
+class DesktopTest(unittest.TestCase):
+    """Cases that share one desktop, started once for the class: a panel where `panel` puts it
+    (see Desktop), a private session bus if `session_bus`, and the demo site unless
+    `with_site` is false. What a case starts with start() or start_site() ends with the case."""
+
+    panel = "bottom center horizontal"
+    session_bus = False
+    with_site = True
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop(panel=cls.panel)
+        cls.addClassCleanup(cls.desktop.close)
+        if cls.session_bus:
+            cls.desktop.start_session_bus()
+        if cls.with_site:
+            cls.site = Site(cls.desktop)
+            cls.addClassCleanup(cls.site.stop)
+
+    def start(self, kind=None, site=None, **kwargs):
+        """The program (or the `kind` of program given, such as TracedProgram) against the
+        class's site or the one given; `kwargs` go to its constructor."""
+        program = (kind or Program)(self.desktop, site or self.site, **kwargs)
+        self.addCleanup(program.stop)
+        return program
+
+    def start_site(self, **kwargs):
+        """A site of the case's own (see Site)."""
+        site = Site(self.desktop, **kwargs)
+        self.addCleanup(site.stop)
+        return site
 
 
 class TracedProgram(Program):

@@ -16,29 +16,13 @@ import subprocess
 import time
 import unittest
 
-from desktop import BINARY, DIALOG_TITLE, Desktop, Program, Site, TracedProgram, wait_for
+from desktop import BINARY, DIALOG_TITLE, Desktop, DesktopTest, Program, Site, TracedProgram, wait_for
 
 
-class RealWindowTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.desktop = Desktop()
-        cls.site = Site(cls.desktop)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.site.stop()
-        cls.desktop.close()
-
-    def start(self, site=None):
-        program = Program(self.desktop, site or self.site)
-        self.addCleanup(program.stop)
-        return program
-
+class RealWindowTest(DesktopTest):
     def test_start_up_welcome_page_main_page_and_music(self):
-        slow = Site(self.desktop, hold_home_page=True)
-        self.addCleanup(slow.stop)
-        program = self.start(slow)
+        slow = self.start_site(hold_home_page=True)
+        program = self.start(site=slow)
         window = program.find()
         self.assertIsNotNone(window)
         self.assertTrue(wait_for(slow.fetching_home_page))
@@ -74,8 +58,7 @@ class RealWindowTest(unittest.TestCase):
         self.assertEqual(program.process.wait(10), 0)
 
     def test_a_drag_below_the_minimum_stops_at_200_by_150(self):
-        program = TracedProgram(self.desktop, self.site)
-        self.addCleanup(program.stop)
+        program = self.start(TracedProgram)
         window = program.shown_window()
         x, y, _, _ = window.geometry()
         self.desktop.drag((x + 682, y + 475), (x + 82, y + 75),
@@ -141,8 +124,7 @@ class RealWindowTest(unittest.TestCase):
                         f"restored to {window.geometry()}")
 
     def test_each_strip_sizes_the_window_by_its_own_edge(self):
-        program = TracedProgram(self.desktop, self.site)
-        self.addCleanup(program.stop)
+        program = self.start(TracedProgram)
         window = program.shown_window()
         # strip: (where to press, given the window's size), (drag), (change of x, y, w, h)
         strips = {
@@ -167,8 +149,7 @@ class RealWindowTest(unittest.TestCase):
                             f"{name}: {window.geometry()} != {expected}")
 
     def test_a_drag_on_the_title_strip_moves_the_window(self):
-        program = TracedProgram(self.desktop, self.site)
-        self.addCleanup(program.stop)
+        program = self.start(TracedProgram)
         window = program.shown_window()
         x, y, w, h = window.geometry()
         self.desktop.drag((x + 300, y + 12), (x + 380, y + 52), steps=8,
@@ -185,7 +166,7 @@ class RealWindowTest(unittest.TestCase):
 
         class Down:
             port = held.getsockname()[1]
-        program = self.start(Down)
+        program = self.start(site=Down)
         window = program.shown_window()
         self.assertEqual(window.geometry(), (170, 144, 684, 480))
         self.assertTrue(wait_for(lambda: program.web_processes() == 1, timeout=10), "the switch happened")
@@ -243,8 +224,7 @@ class RealWindowTest(unittest.TestCase):
         self.assertIsNone(program.process.poll())
 
     def test_maximise_and_restore_lay_the_frame_out_once_each(self):
-        program = TracedProgram(self.desktop, self.site)
-        self.addCleanup(program.stop)
+        program = self.start(TracedProgram)
         window = program.shown_window()
         area = self.desktop.work_area()
         before = len(program.trace())
@@ -263,8 +243,7 @@ class RealWindowTest(unittest.TestCase):
                                    "event MainWindow OnSizeChanged 684 480"])
 
     def test_a_queued_destruction_goes_before_a_due_timer(self):
-        program = TracedProgram(self.desktop, self.site, "due-timer")
-        self.addCleanup(program.stop)
+        program = self.start(TracedProgram, scenario="due-timer")
         self.assertEqual(program.process.wait(20), 0)
         trace = program.trace()
         self.assertIn("input queued-destruction", trace)
@@ -272,8 +251,7 @@ class RealWindowTest(unittest.TestCase):
         self.assertIn("exit 0", trace)
 
     def test_a_minimised_window_shown_again_stays_minimised(self):
-        program = TracedProgram(self.desktop, self.site, "show-minimised")
-        self.addCleanup(program.stop)
+        program = self.start(TracedProgram, scenario="show-minimised")
         window = program.find()
         self.assertTrue(program.wait_for_line("step minimised-and-hidden"))
         self.assertTrue(wait_for(window.hidden), f"withdrawn, not {window.wm_state()}")

@@ -12,7 +12,7 @@ import subprocess
 import time
 import unittest
 
-from desktop import DIALOG_TITLE, SOURCE, Desktop, Program, Site, TracedProgram, UrlRecorder, Window, wait_for
+from desktop import DIALOG_TITLE, SOURCE, Desktop, DesktopTest, Program, Site, TracedProgram, UrlRecorder, Window, wait_for
 
 WATCHER = os.environ.get("MUSICBOX_SNI_WATCHER", os.path.join(SOURCE, "build/default/tests/sni_test_watcher"))
 LINKS = ["/music/yyh/down/index.htm", "/music/yyh/taobao/index.htm", "/music/yyh/Movie/index.htm",
@@ -68,26 +68,20 @@ def popup_menus(desktop, program):
     return found
 
 
-class StatusNotifierItemTest(unittest.TestCase):
+class StatusNotifierItemTest(DesktopTest):
+    session_bus = True
+
     @classmethod
     def setUpClass(cls):
-        cls.desktop = Desktop()
-        cls.desktop.start_session_bus()
-        cls.site = Site(cls.desktop)
+        super().setUpClass()
         cls.recorder = UrlRecorder()
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.site.stop()
-        cls.desktop.close()
-
-    def start(self, kind=Program, site=None, host=True):
+    def start_watched(self, kind=Program, site=None, host=True):
         """A watcher (with a host unless told), then the program (plain unless told) against
         the test's site or the one given, once its item has registered."""
         watcher = Watcher(self.desktop, host=host)
         self.addCleanup(watcher.stop)
-        program = kind(self.desktop, site or self.site, env=self.recorder.env)
-        self.addCleanup(program.stop)
+        program = self.start(kind, site, env=self.recorder.env)
         self.assertTrue(wait_for(lambda: watcher.registered(), timeout=10), "the item registers")
         return watcher, program, watcher.registered()[-1]
 
@@ -101,7 +95,7 @@ class StatusNotifierItemTest(unittest.TestCase):
                                 "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", name)
 
     def test_activate_brings_a_minimised_window_back_in_place(self):
-        watcher, program, item = self.start()
+        watcher, program, item = self.start_watched()
         self.assertIn("false", self.item_property(item, "ItemIsMenu"))
         self.assertIn("Marovi音乐盒", self.item_property(item, "ToolTip"))
         self.assertIn("32, 32", self.item_property(item, "IconPixmap"))
@@ -118,7 +112,7 @@ class StatusNotifierItemTest(unittest.TestCase):
         self.assertEqual(window.geometry(), before)
 
     def test_the_menu_opens_at_the_pointer_and_its_items_open_the_makers_pages(self):
-        watcher, program, item = self.start()
+        watcher, program, item = self.start_watched()
         program.shown_window()
         run = self.desktop.run
         base = len(self.recorder.opened())
@@ -153,7 +147,7 @@ class StatusNotifierItemTest(unittest.TestCase):
         self.assertTrue(wait_for(lambda: item in watcher.unregistered()), "the item is gone")
 
     def test_hyperlink_boxes_open_on_the_press_with_a_fallback_to_the_html_application(self):
-        watcher, program, item = self.start()
+        watcher, program, item = self.start_watched()
         window = program.shown_window()
         before = len(self.recorder.opened())
         window.click(20 + 31, 5 + 8)  # HomeLink
@@ -164,8 +158,7 @@ class StatusNotifierItemTest(unittest.TestCase):
         html_only = UrlRecorder(types=["text/html"])
         self.assertIn("No default applications", html_only.handlers(self.desktop, "x-scheme-handler/http"))
         self.assertIn("url-recorder.desktop", html_only.handlers(self.desktop, "text/html"))
-        other = Program(self.desktop, self.site, html_only.env)
-        self.addCleanup(other.stop)
+        other = self.start(env=html_only.env)
         self.assertTrue(wait_for(lambda: len(set(watcher.registered())) == 2, timeout=10))
         other_window = other.shown_window()
         other_window.click(542 + 25, 6 + 8)  # BuyDiscLink
@@ -173,9 +166,8 @@ class StatusNotifierItemTest(unittest.TestCase):
         self.assertEqual(html_only.opened(), [f"http://127.0.0.1:{self.site.port}/music/yyh/buy/index.htm"])
 
     def test_the_icon_is_up_and_answers_before_the_start_up_fetch_ends(self):
-        slow = Site(self.desktop, hold_home_page=True)
-        self.addCleanup(slow.stop)
-        _, program, item = self.start(TracedProgram, slow)
+        slow = self.start_site(hold_home_page=True)
+        _, program, item = self.start_watched(TracedProgram, slow)
         window = program.find()
         self.assertTrue(wait_for(slow.fetching_home_page))
         self.assertFalse(window.info()["mapped"], "registered while the window is still hidden")
@@ -194,7 +186,7 @@ class StatusNotifierItemTest(unittest.TestCase):
         self.assertTrue(wait_for(lambda: window.info()["mapped"], timeout=10))
 
     def test_a_watcher_without_a_host_keeps_the_window_on_the_taskbar(self):
-        watcher, program, _ = self.start(host=False)
+        watcher, program, _ = self.start_watched(host=False)
         window = program.shown_window()
         window.click(612 + 11, 4 + 11)
         self.assertTrue(wait_for(window.minimised), f"minimised, not {window.wm_state()}")
@@ -226,7 +218,7 @@ class StatusNotifierItemTest(unittest.TestCase):
     def test_the_systems_requests_to_end_end_it_as_a_close_request(self):
         for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             with self.subTest(signal=number.name):
-                watcher, program, item = self.start(TracedProgram)
+                watcher, program, item = self.start_watched(TracedProgram)
                 program.shown_window()
                 program.process.send_signal(number)
                 self.assertEqual(program.process.wait(10), 0)
@@ -239,7 +231,7 @@ class StatusNotifierItemTest(unittest.TestCase):
                 watcher.stop()
 
     def test_the_item_registers_again_when_the_watcher_comes_back(self):
-        watcher, program, item = self.start()
+        watcher, program, item = self.start_watched()
         program.shown_window()
         watcher.stop()
         again = Watcher(self.desktop)
@@ -247,9 +239,8 @@ class StatusNotifierItemTest(unittest.TestCase):
         self.assertTrue(wait_for(lambda: item in again.registered(), timeout=10), "registered anew")
 
     def test_two_starts_give_two_icons(self):
-        watcher, first, item = self.start()
-        second = Program(self.desktop, self.site, self.recorder.env)
-        self.addCleanup(second.stop)
+        watcher, first, item = self.start_watched()
+        second = self.start(env=self.recorder.env)
         self.assertTrue(wait_for(lambda: len(set(watcher.registered())) == 2, timeout=10))
         self.assertIsNotNone(second.find())
 
@@ -282,18 +273,10 @@ class SessionBusLossTest(unittest.TestCase):
         self.assertTrue(wait_for(lambda: window.wm_state() == "Normal"), "the tray icon brings it back")
 
 
-class XEmbedTrayTest(unittest.TestCase):
+class XEmbedTrayTest(DesktopTest):
     """No watcher: the icon sits in trayer, an XEmbed tray."""
 
-    @classmethod
-    def setUpClass(cls):
-        cls.desktop = Desktop(panel=False)
-        cls.site = Site(cls.desktop)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.site.stop()
-        cls.desktop.close()
+    panel = False
 
     def start_trayer(self):
         trayer = self.desktop.spawn(["trayer", "--edge", "top", "--align", "left", "--height", "32"])
@@ -306,8 +289,7 @@ class XEmbedTrayTest(unittest.TestCase):
         """trayer, then the program (traced unless told) with its window shown and its icon
         in the tray."""
         self.start_trayer()
-        program = kind(self.desktop, self.site)
-        self.addCleanup(program.stop)
+        program = self.start(kind)
         window = program.shown_window()
         icon = wait_for(lambda: program.tray_icon(window), timeout=20)
         self.assertIsNotNone(icon, "the icon sits in the tray")
@@ -373,8 +355,7 @@ class XEmbedTrayTest(unittest.TestCase):
         self.desktop.run("xdotool", "key", "Escape")
 
     def test_without_any_tray_minimise_keeps_the_window_on_the_taskbar(self):
-        program = Program(self.desktop, self.site)
-        self.addCleanup(program.stop)
+        program = self.start()
         window = program.shown_window()
         window.click(612 + 11, 4 + 11)
         self.assertTrue(wait_for(window.minimised), f"state {window.wm_state()}")

@@ -14,7 +14,7 @@ import subprocess
 import time
 import unittest
 
-from desktop import SOURCE, Desktop, Program, Site, UrlRecorder, Window, wait_for
+from desktop import SOURCE, DesktopTest, UrlRecorder, Window, wait_for
 
 MAIN = "/music/yyh/V4.1/index.htm"
 TEST = "/music/yyh/test/"
@@ -41,24 +41,14 @@ def handler_world():
     return UrlRecorder(["x-scheme-handler/" + s for s in schemes] + types)
 
 
-class WebPaneTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.desktop = Desktop()
+class WebPaneTest(DesktopTest):
+    with_site = False
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.desktop.close()
-
-    def start(self, page, world=None, site=None):
+    def open_page(self, page, world=None, site=None):
         """The program with a test page as its main page, once the main pane shows it."""
         self.world = world or handler_world()
-        if site is None:
-            site = Site(self.desktop, main_page=TEST + page)
-            self.addCleanup(site.stop)
-        self.site = site
-        program = Program(self.desktop, site, self.world.env)
-        self.addCleanup(program.stop)
+        self.site = site or self.start_site(main_page=TEST + page)
+        program = self.start(env=self.world.env)
         window = program.shown_window()
         self.assertTrue(wait_for(lambda: program.web_processes() == 1, timeout=12), "the switch happened")
         time.sleep(0.8)
@@ -70,7 +60,7 @@ class WebPaneTest(unittest.TestCase):
     # --- New windows ---------------------------------------------------------------------
 
     def test_new_windows_go_to_the_desktop_for_web_and_mail_addresses_only(self):
-        program, window = self.start("new-windows.htm")
+        program, window = self.open_page("new-windows.htm")
         base = f"http://127.0.0.1:{self.site.port}"
         # row, column, what the desktop is handed (None: nothing)
         cases = [
@@ -116,7 +106,7 @@ class WebPaneTest(unittest.TestCase):
         self.assertTrue(inside_page(shot.mean(*middle)), f"the linked page shows in the pane: {shot.mean(*middle)}")
 
     def test_fifty_pop_ups_without_a_click_open_nothing(self):
-        program, window = self.start("popups.htm")
+        program, window = self.open_page("popups.htm")
         self.assertTrue(wait_for(lambda: "popups=tried" in self.site.reports()))
         time.sleep(1.0)
         self.assertEqual(self.world.opened(), [])
@@ -140,9 +130,8 @@ class WebPaneTest(unittest.TestCase):
 
     def test_cookies_and_local_storage_outlive_the_program_even_with_two_copies_at_once(self):
         world = handler_world()
-        site = Site(self.desktop, main_page=TEST + "session.htm")
-        self.addCleanup(site.stop)
-        program, window = self.start("session.htm", world, site)
+        site = self.start_site(main_page=TEST + "session.htm")
+        program, window = self.open_page("session.htm", world, site)
         self.assertTrue(wait_for(lambda: len(self.sessions()) == 1))
         first = self.sessions()[0][0]
         self.close(program, window)
@@ -150,9 +139,7 @@ class WebPaneTest(unittest.TestCase):
         # Two copies at once: each sees the first run's values and adds its own. The copy whose
         # page runs second may already see what the other one's page set (they share the store);
         # it must never see anything else.
-        pair = [Program(self.desktop, site, world.env) for _ in range(2)]
-        for p in pair:
-            self.addCleanup(p.stop)
+        pair = [self.start(site=site, env=world.env) for _ in range(2)]
         windows = [p.shown_window() for p in pair]
         self.assertTrue(wait_for(lambda: len(self.sessions()) == 3, timeout=15), self.sessions())
         visits = self.sessions()[1:]
@@ -163,7 +150,7 @@ class WebPaneTest(unittest.TestCase):
         for p, w in zip(pair, windows):
             self.close(p, w)
 
-        program, window = self.start("session.htm", world, site)
+        program, window = self.open_page("session.htm", world, site)
         self.assertTrue(wait_for(lambda: len(self.sessions()) == 4))
         everyone = {s[0] for s in self.sessions()[:3]}
         self.assertEqual(self.sessions()[3][1], everyone, "no copy lost the other's cookie")
@@ -195,7 +182,7 @@ class WebPaneTest(unittest.TestCase):
         return blue(self.desktop.screenshot_when(name, blue, timeout))
 
     def test_a_killed_web_process_brings_its_page_back_three_times_a_minute(self):
-        program, window = self.start("plain.htm")
+        program, window = self.open_page("plain.htm")
         self.assertEqual(self.site.requests(MAIN), 1)
         for n in (2, 3, 4):
             self.kill_web_process(program)
@@ -213,7 +200,7 @@ class WebPaneTest(unittest.TestCase):
         self.close(program, window)
 
     def test_a_page_that_takes_memory_without_end_is_stopped_and_then_left_alone(self):
-        program, window = self.start("hog.htm")
+        program, window = self.open_page("hog.htm")
         # Each load is stopped at the limit: three reloads, then the program's own page.
         self.assertTrue(wait_for(lambda: self.site.reports().count("hog=started") == 4, timeout=90),
                         self.site.reports().count("hog=started"))
@@ -224,7 +211,7 @@ class WebPaneTest(unittest.TestCase):
         self.close(program, window)
 
     def test_a_page_that_loops_for_ever_leaves_the_frame_usable_and_ends_with_it(self):
-        program, window = self.start("loop.htm")
+        program, window = self.open_page("loop.htm")
         self.assertTrue(wait_for(lambda: "loop=started" in self.site.reports()))
         time.sleep(1.0)
         pids = program.web_process_pids()
@@ -259,7 +246,7 @@ class WebPaneTest(unittest.TestCase):
         self.desktop.run("xdotool", "windowactivate", "--sync", window.id, "key", "--delay", "60", *keys)
 
     def test_reload_back_forward_and_zoom_keys_and_buttons(self):
-        program, window = self.start("plain.htm")
+        program, window = self.open_page("plain.htm")
         window.click(500, 300)  # into the page: the keys go to it
         # Reload: the server sees the page again.
         for n, key in ((2, "F5"), (3, "ctrl+r")):
@@ -333,7 +320,7 @@ class WebPaneTest(unittest.TestCase):
         return told
 
     def test_a_download_asks_where_and_keeps_nothing_it_did_not_finish(self):
-        program, window = self.start("downloads.htm")
+        program, window = self.open_page("downloads.htm")
         # Cancelled in the save dialog: nothing written, nothing fetched beyond the headers.
         self.press(window, 0)
         dialog = self.save_dialog(program, window)
@@ -409,7 +396,7 @@ class WebPaneTest(unittest.TestCase):
         self.assertTrue(gone, f"{what}: the dialog goes")
 
     def test_alert_confirm_prompt_login_upload_and_print_dialogs_belong_to_the_window(self):
-        program, window = self.start("dialogs.htm")
+        program, window = self.open_page("dialogs.htm")
         # row, keys, what the page reports
         cases = [
             (0, ["Return"], "alert=closed"),
@@ -458,7 +445,7 @@ class WebPaneTest(unittest.TestCase):
 
     def test_films_play_and_fill_the_screen_until_escape(self):
         subprocess.run([os.path.join(SOURCE, "demo-site/make_films.py")], check=True)
-        program, window = self.start("film.htm")
+        program, window = self.open_page("film.htm")
         self.assertTrue(wait_for(lambda: max(self.film_positions("mp4"), default=0) >= 1.0, timeout=15),
                         f"mp4: {self.film_positions('mp4')[-5:]}")
         before = window.geometry()
@@ -491,24 +478,27 @@ class WebPaneTest(unittest.TestCase):
                 self.assertEqual(back.mean(*b), frame.mean(*b), f"{state}: {b}")
         program.stop()
 
-        program, window = self.start("film-webm.htm")
+        program, window = self.open_page("film-webm.htm")
         # The test desktop's sound device takes samples as fast as they come, so a film may
         # run to its end in a moment: that its position moved on is what is checked.
         self.assertTrue(wait_for(lambda: max(self.film_positions("webm"), default=0) >= 1.0, timeout=15),
                         f"webm: {self.film_positions('webm')[-5:]}")
 
 
-class MediaControlsTest(unittest.TestCase):
+class MediaControlsTest(DesktopTest):
     """The engine's media controls on the session bus, as a desktop panel sees them."""
 
-    def setUp(self):
-        self.desktop = Desktop()
-        self.addCleanup(self.desktop.close)
-        self.desktop.start_session_bus()
-        self.desktop.env["LC_ALL"] = "C.UTF-8"  # gdbus prints the name as it is
+    session_bus = True
+    with_site = False
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.desktop.env["LC_ALL"] = "C.UTF-8"  # gdbus prints the name as it is
         subprocess.run([os.path.join(SOURCE, "demo-site/make_films.py")], check=True)
-        self.site = Site(self.desktop, main_page=TEST + "film.htm")
-        self.addCleanup(self.site.stop)
+
+    def setUp(self):
+        self.site = self.start_site(main_page=TEST + "film.htm")
 
     def call(self, name, interface, method, *args):
         return self.desktop.run("gdbus", "call", "--session", "--dest", name, "--object-path",
@@ -528,8 +518,7 @@ class MediaControlsTest(unittest.TestCase):
         return reports[-1].endswith("paused=true") if reports else None
 
     def test_a_panel_pauses_and_plays_the_film(self):
-        program = Program(self.desktop, self.site, handler_world().env)
-        self.addCleanup(program.stop)
+        program = self.start(env=handler_world().env)
         program.shown_window()
         players = wait_for(self.players, timeout=15)
         self.assertEqual(len(players or []), 1, "one player on the bus")
