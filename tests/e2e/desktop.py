@@ -336,6 +336,17 @@ class Window:
         """Iconic: minimised by the window manager, with its taskbar button."""
         return self.wm_state() == "Iconic" and "_NET_WM_STATE_HIDDEN" in self.net_wm_state()
 
+    def transient_for(self):
+        """The id of the window this one is transient for (a dialog's owner), or None."""
+        found = re.search(r"window id # (0x[0-9a-f]+)", self.desktop.run("xprop", "-id", self.id, "WM_TRANSIENT_FOR"))
+        return str(int(found.group(1), 16)) if found else None
+
+    def popup_menu(self):
+        """Whether the window is a popup menu: typed so, or placed by the program itself
+        (override-redirect), as the toolkit's menus are."""
+        return "_NET_WM_WINDOW_TYPE_POPUP_MENU" in self.desktop.run("xprop", "-id", self.id, "_NET_WM_WINDOW_TYPE") \
+            or "override-redirect" in self.desktop.run("xwininfo", "-id", self.id, "-wm").lower()
+
 
 def main_window(desktop, pid, title=TITLE, shown_only=False):
     """The window of a process with this title, or None. Its tray icon in an XEmbed tray
@@ -387,15 +398,32 @@ class Program:
         assert wait_for(lambda: (window.info() or {}).get("mapped")), "the window never showed"
         return window
 
+    def windows(self, title=None, transient_for=None, shown=True):
+        """The program's windows, named or not, or those whose title matches `title` (a
+        pattern); shown ones only unless told; with `transient_for` (a Window), only the
+        ones transient for it, such as its dialogs."""
+        named = ["--name", title] if title is not None else []
+        found = self.desktop.run("xdotool", "search", "--all", *(["--onlyvisible"] if shown else []),
+                                 "--pid", str(self.process.pid), *named).split()
+        return [Window(self.desktop, wid) for wid in found
+                if transient_for is None or Window(self.desktop, wid).transient_for() == transient_for.id]
+
+    def popup_menus(self):
+        """Where the program's shown popup menus are, as (x, y) of their top-left corners."""
+        found = []
+        for window in self.windows():
+            if window.popup_menu():
+                info = window.info()
+                if info and info["mapped"]:
+                    found.append((info["x"], info["y"]))
+        return found
+
     def tray_icon(self, window):
         """The centre of the program's XEmbed tray icon once a tray has embedded it (its
         small mapped window other than the main window), else None."""
-        for wid in set(self.desktop.run("xdotool", "search", "--all", "--onlyvisible", "--pid",
-                                        str(self.process.pid), "--name", ".*").split() +
-                       self.desktop.run("xdotool", "search", "--all", "--onlyvisible", "--pid",
-                                        str(self.process.pid)).split()):
-            info = Window(self.desktop, wid).info()
-            if wid != window.id and info and info["width"] <= 64 and info["height"] <= 64:
+        for icon in self.windows():
+            info = icon.info()
+            if icon.id != window.id and info and info["width"] <= 64 and info["height"] <= 64:
                 return info["x"] + info["width"] // 2, info["y"] + info["height"] // 2
         return None
 

@@ -139,10 +139,6 @@ class AccessibilityTest(DesktopTest):
         self.assertIsNotNone(button, f"the question's {labels[0]} button")
         return button
 
-    def questions(self, program):
-        return self.desktop.run("xdotool", "search", "--all", "--pid", str(program.process.pid),
-                                "--name", DIALOG_TITLE).split()
-
     # --- The tree ---------------------------------------------------------------------------
 
     def test_roles_names_states_texts_and_addresses(self):
@@ -193,7 +189,7 @@ class AccessibilityTest(DesktopTest):
 
         # The program answers the bus while the question is up: its No is found and pressed.
         self.do_action(self.question_button(program, ("No", "否")))
-        self.assertTrue(wait_for(lambda: not self.questions(program)), "no question is left")
+        self.assertTrue(wait_for(lambda: not program.windows(DIALOG_TITLE, shown=False)), "no question is left")
         self.assertIsNone(program.process.poll())
         self.assertTrue(window.info()["mapped"])
 

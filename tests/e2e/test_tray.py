@@ -12,7 +12,7 @@ import subprocess
 import time
 import unittest
 
-from desktop import DIALOG_TITLE, SOURCE, Desktop, DesktopTest, Program, Site, TracedProgram, UrlRecorder, Window, wait_for
+from desktop import DIALOG_TITLE, SOURCE, Desktop, DesktopTest, Program, Site, TracedProgram, UrlRecorder, wait_for
 
 WATCHER = os.environ.get("MUSICBOX_SNI_WATCHER", os.path.join(SOURCE, "build/default/tests/sni_test_watcher"))
 LINKS = ["/music/yyh/down/index.htm", "/music/yyh/taobao/index.htm", "/music/yyh/Movie/index.htm",
@@ -53,19 +53,6 @@ class Watcher:
     def stop(self):
         self.process.terminate()
         self.process.wait()
-
-
-def popup_menus(desktop, program):
-    """Where the program's mapped popup menus are, as (x, y) of their top-left corners."""
-    found = []
-    for wid in desktop.run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(program.process.pid),
-                           "--name", ".*").split():
-        if "_NET_WM_WINDOW_TYPE_POPUP_MENU" in desktop.run("xprop", "-id", wid, "_NET_WM_WINDOW_TYPE") or \
-                "override-redirect" in desktop.run("xwininfo", "-id", wid, "-wm").lower():
-            info = Window(desktop, wid).info()
-            if info and info["mapped"]:
-                found.append((info["x"], info["y"]))
-    return found
 
 
 class StatusNotifierItemTest(DesktopTest):
@@ -119,29 +106,29 @@ class StatusNotifierItemTest(DesktopTest):
         for position, path in enumerate(LINKS, start=1):
             run("xdotool", "mousemove", "400", "300")
             self.call(item, "ContextMenu", "400", "300")
-            self.assertTrue(wait_for(lambda: popup_menus(self.desktop, program)), "the menu shows")
+            self.assertTrue(wait_for(lambda: program.popup_menus()), "the menu shows")
             if position == 1:
-                self.assertIn((403, 303), popup_menus(self.desktop, program))
+                self.assertIn((403, 303), program.popup_menus())
                 self.desktop.screenshot("tray_menu")
             run("xdotool", "key", *(["Down"] * position), "Return")
             self.assertTrue(wait_for(lambda: len(self.recorder.opened()) >= base + position),
                             f"opened: {self.recorder.opened()}")
             self.assertEqual(self.recorder.opened()[base + position - 1],
                              f"http://127.0.0.1:{self.site.port}{path}")
-            wait_for(lambda: not popup_menus(self.desktop, program))
+            wait_for(lambda: not program.popup_menus())
 
         # Dismissed: nothing happens.
         self.call(item, "ContextMenu", "400", "300")
-        self.assertTrue(wait_for(lambda: popup_menus(self.desktop, program)))
+        self.assertTrue(wait_for(lambda: program.popup_menus()))
         run("xdotool", "key", "Escape")
-        self.assertTrue(wait_for(lambda: not popup_menus(self.desktop, program)))
+        self.assertTrue(wait_for(lambda: not program.popup_menus()))
         time.sleep(0.3)
         self.assertEqual(len(self.recorder.opened()), base + len(LINKS))
         self.assertIsNone(program.process.poll())
 
         # The exit item ends the program at once, and the icon goes with it.
         self.call(item, "ContextMenu", "400", "300")
-        self.assertTrue(wait_for(lambda: popup_menus(self.desktop, program)))
+        self.assertTrue(wait_for(lambda: program.popup_menus()))
         run("xdotool", "key", *(["Down"] * 6), "Return")
         self.assertEqual(program.process.wait(10), 0)
         self.assertTrue(wait_for(lambda: item in watcher.unregistered()), "the item is gone")
@@ -311,10 +298,10 @@ class XEmbedTrayTest(DesktopTest):
         run("xdotool", "mousedown", "3")
         time.sleep(0.5)
         self.assertEqual(codes(), [1, 1, 2, 1], "a held right button gives nothing")
-        self.assertEqual(popup_menus(self.desktop, program), [])
+        self.assertEqual(program.popup_menus(), [])
         run("xdotool", "mouseup", "3")
         self.assertTrue(wait_for(lambda: codes() == [1, 1, 2, 1, 3]), f"codes {codes()}")
-        self.assertTrue(wait_for(lambda: popup_menus(self.desktop, program)), "the menu shows on the release")
+        self.assertTrue(wait_for(lambda: program.popup_menus()), "the menu shows on the release")
         run("xdotool", "key", "Escape")
 
     def test_the_tray_works_while_the_close_question_is_open(self):
@@ -325,15 +312,15 @@ class XEmbedTrayTest(DesktopTest):
         self.assertTrue(wait_for(lambda: dialog.info()["mapped"]))
         self.desktop.click(*icon, button=3)
         self.assertTrue(program.wait_for_line("input tray 3"), "the click reached the program")
-        self.assertTrue(wait_for(lambda: popup_menus(self.desktop, program)), "and its menu shows")
+        self.assertTrue(wait_for(lambda: program.popup_menus()), "and its menu shows")
         self.desktop.screenshot("tray_menu_over_question")
         self.desktop.run("xdotool", "key", "Escape")
-        self.assertTrue(wait_for(lambda: not popup_menus(self.desktop, program)))
+        self.assertTrue(wait_for(lambda: not program.popup_menus()))
         self.assertTrue(dialog.info()["mapped"], "the question is still open")
 
         # The menu's exit item ends the program, and the open question goes with the window.
         self.desktop.click(*icon, button=3)
-        self.assertTrue(wait_for(lambda: popup_menus(self.desktop, program)))
+        self.assertTrue(wait_for(lambda: program.popup_menus()))
         self.desktop.run("xdotool", "key", *(["Down"] * 6), "Return")
         self.assertEqual(program.process.wait(10), 0)
         self.assertEqual(program.trace().count("event MainWindow OnWillBeDestroyed 684 480"), 1)
@@ -350,8 +337,8 @@ class XEmbedTrayTest(DesktopTest):
 
         # The tray sits at the top left, so the menu fits where it is asked to go.
         self.desktop.click(*icon, button=3)
-        self.assertTrue(wait_for(lambda: popup_menus(self.desktop, program)), "a right click shows the menu")
-        self.assertIn((icon[0] + 3, icon[1] + 3), popup_menus(self.desktop, program))
+        self.assertTrue(wait_for(lambda: program.popup_menus()), "a right click shows the menu")
+        self.assertIn((icon[0] + 3, icon[1] + 3), program.popup_menus())
         self.desktop.run("xdotool", "key", "Escape")
 
     def test_without_any_tray_minimise_keeps_the_window_on_the_taskbar(self):

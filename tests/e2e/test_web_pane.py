@@ -14,7 +14,7 @@ import subprocess
 import time
 import unittest
 
-from desktop import SOURCE, DesktopTest, UrlRecorder, Window, wait_for
+from desktop import SOURCE, DesktopTest, UrlRecorder, wait_for
 
 MAIN = "/music/yyh/V4.1/index.htm"
 TEST = "/music/yyh/test/"
@@ -285,24 +285,15 @@ class WebPaneTest(DesktopTest):
 
     # --- Downloads -----------------------------------------------------------------------
 
-    def program_window(self, program, title, timeout=10):
-        """A mapped window of the program with this title (a pattern), or None."""
-        def search():
-            for wid in self.desktop.run("xdotool", "search", "--all", "--onlyvisible", "--pid",
-                                        str(program.process.pid), "--name", title).split():
-                return wid
-            return None
-        return wait_for(search, timeout=timeout)
-
-    def transient_for(self, wid):
-        out = self.desktop.run("xprop", "-id", wid, "WM_TRANSIENT_FOR")
-        found = re.search(r"window id # (0x[0-9a-f]+)", out)
-        return int(found.group(1), 16) if found else None
+    def window_titled(self, program, title):
+        """The program's shown window with this title (a pattern), once there is one, or None."""
+        found = wait_for(lambda: program.windows(title))
+        return found[0] if found else None
 
     def save_dialog(self, program, window):
-        dialog = self.program_window(program, "^另存为$")
+        dialog = self.window_titled(program, "^另存为$")
         self.assertIsNotNone(dialog, "the save dialog shows")
-        self.assertEqual(self.transient_for(dialog), int(window.id), "it belongs to the window")
+        self.assertEqual(dialog.transient_for(), window.id, "it belongs to the window")
         return dialog
 
     def downloads(self):
@@ -313,10 +304,10 @@ class WebPaneTest(DesktopTest):
         tells the user where the file is."""
         self.press(window, n)
         dialog = self.save_dialog(program, window)
-        self.desktop.run("xdotool", "windowactivate", "--sync", dialog, "key", "Return")
-        told = self.program_window(program, "^下载完成$")
+        self.desktop.run("xdotool", "windowactivate", "--sync", dialog.id, "key", "Return")
+        told = self.window_titled(program, "^下载完成$")
         self.assertIsNotNone(told, f"row {n}: the user is told where the file is")
-        self.assertEqual(self.transient_for(told), int(window.id))
+        self.assertEqual(told.transient_for(), window.id)
         return told
 
     def test_a_download_asks_where_and_keeps_nothing_it_did_not_finish(self):
@@ -326,8 +317,8 @@ class WebPaneTest(DesktopTest):
         dialog = self.save_dialog(program, window)
         self.desktop.screenshot("web_pane_save_dialog")
         self.assertEqual(self.downloads(), [])
-        self.desktop.run("xdotool", "windowactivate", "--sync", dialog, "key", "Escape")
-        self.assertTrue(wait_for(lambda: not self.program_window(program, "^另存为$", timeout=0)))
+        self.desktop.run("xdotool", "windowactivate", "--sync", dialog.id, "key", "Escape")
+        self.assertTrue(wait_for(lambda: not program.windows("^另存为$")))
         time.sleep(0.5)
         self.assertEqual(self.downloads(), [])
 
@@ -337,7 +328,7 @@ class WebPaneTest(DesktopTest):
         self.assertEqual(self.downloads(), ["song.bin"])
         with open(os.path.join(self.world.downloads, "song.bin"), "rb") as f:
             self.assertEqual(f.read(), bytes(range(256)) * 4096)
-        self.desktop.run("xdotool", "windowactivate", "--sync", told, "key", "Return")
+        self.desktop.run("xdotool", "windowactivate", "--sync", told.id, "key", "Return")
         os.remove(os.path.join(self.world.downloads, "song.bin"))
 
         # Hostile names end as plain names in the chosen folder; a type the pane cannot
@@ -345,52 +336,42 @@ class WebPaneTest(DesktopTest):
         for n, expected in ((2, "bashrc"), (3, "passwd"), (4, "table.dat")):
             told = self.save_where_offered(program, window, n)
             self.assertEqual(self.downloads(), [expected])
-            self.desktop.run("xdotool", "windowactivate", "--sync", told, "key", "Return")
-            wait_for(lambda: not self.program_window(program, "^下载完成$", timeout=0))
+            self.desktop.run("xdotool", "windowactivate", "--sync", told.id, "key", "Return")
+            wait_for(lambda: not program.windows("^下载完成$"))
             os.remove(os.path.join(self.world.downloads, expected))
         self.assertFalse(os.path.exists(os.path.join(self.desktop.home, ".bashrc")))
 
         # Without end: its window shows it going; Cancel stops it and leaves nothing.
         self.press(window, 1)
         dialog = self.save_dialog(program, window)
-        self.desktop.run("xdotool", "windowactivate", "--sync", dialog, "key", "Return")
-        progress = self.program_window(program, "^正在下载$")
+        self.desktop.run("xdotool", "windowactivate", "--sync", dialog.id, "key", "Return")
+        progress = self.window_titled(program, "^正在下载$")
         self.assertIsNotNone(progress, "the download's window shows")
-        self.assertEqual(self.transient_for(progress), int(window.id))
+        self.assertEqual(progress.transient_for(), window.id)
         def written():
             return sum(os.path.getsize(os.path.join(self.world.downloads, f)) for f in self.downloads())
         self.assertTrue(wait_for(lambda: written() > 100000), self.downloads())
         self.desktop.screenshot("web_pane_download_progress")
-        progress_window = Window(self.desktop, progress)
-        _, _, width, height = progress_window.geometry()
-        progress_window.click(width // 2, height - 20)  # Cancel
-        self.assertTrue(wait_for(lambda: not self.program_window(program, "^正在下载$", timeout=0)))
+        _, _, width, height = progress.geometry()
+        progress.click(width // 2, height - 20)  # Cancel
+        self.assertTrue(wait_for(lambda: not program.windows("^正在下载$")))
         self.assertTrue(wait_for(lambda: "endless=closed" in self.site.reports()), "the transfer stops")
         self.assertEqual(self.downloads(), [])
-        self.assertIsNone(self.program_window(program, "^下载", timeout=0.5), "no message after Cancel")
+        self.assertFalse(wait_for(lambda: program.windows("^下载"), timeout=0.5), "no message after Cancel")
         self.close(program, window)
 
     # --- The engine's dialogs ------------------------------------------------------------
 
-    def dialogs_over(self, program, window):
-        """The program's mapped windows that are transient for its main window."""
-        found = []
-        for wid in self.desktop.run("xdotool", "search", "--all", "--onlyvisible", "--pid",
-                                    str(program.process.pid), "--name", ".*").split():
-            if wid != window.id and self.transient_for(wid) == int(window.id):
-                found.append(wid)
-        return found
-
     def answer(self, program, window, keys=(), text=None, what=""):
-        dialogs = wait_for(lambda: self.dialogs_over(program, window))
+        dialogs = wait_for(lambda: program.windows(transient_for=window))
         self.assertEqual(len(dialogs or []), 1, f"{what}: one dialog, transient for the window")
-        self.desktop.run("xdotool", "windowactivate", "--sync", dialogs[0])
+        self.desktop.run("xdotool", "windowactivate", "--sync", dialogs[0].id)
         time.sleep(0.3)
         if text:
             self.desktop.run("xdotool", "type", "--delay", "30", text)
         if keys:
             self.desktop.run("xdotool", "key", "--delay", "60", *keys)
-        gone = wait_for(lambda: not self.dialogs_over(program, window))
+        gone = wait_for(lambda: not program.windows(transient_for=window))
         if not gone:
             self.desktop.screenshot("web_pane_dialog_left")
         self.assertTrue(gone, f"{what}: the dialog goes")
@@ -407,7 +388,7 @@ class WebPaneTest(DesktopTest):
         for n, keys, report in cases:
             self.press(window, n)
             if n == 0:
-                wait_for(lambda: self.dialogs_over(program, window))
+                wait_for(lambda: program.windows(transient_for=window))
                 self.desktop.screenshot("web_pane_alert")
             self.answer(program, window, keys, what=report)
             self.assertTrue(wait_for(lambda: report in self.site.reports()), report)
