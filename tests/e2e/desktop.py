@@ -22,6 +22,48 @@ TRACED = os.environ.get("MUSICBOX_TRACED_PROGRAM",
 TITLE = "^Marovi音乐盒$"
 DIALOG_TITLE = "^Marovi音乐盒消息$"
 
+# The frame's controls that the tests press or look at, by the program's names for them. The
+# hyperlink boxes stay where the form puts them. The caption buttons, 23 pixels a side, sit on
+# the title strip, below the top edge's strip, and the layout places them from the window's
+# right edge: the close button 3 pixels in, the maximise and restore buttons 26, the minimise
+# button 23 left of the close button.
+WINDOW_WIDTH = 684  # as the program starts
+BUTTON = 23
+CAPTION_TOP = 4
+BUTTON_LEFT = {
+    "CloseButton": lambda width: width - BUTTON - 3,
+    "MaximizeButton": lambda width: width - BUTTON - 26,
+    "RestoreButton": lambda width: width - BUTTON - 26,
+    "MinimizeButton": lambda width: width - BUTTON - 3 - BUTTON - 23,
+}
+LINKS = {"HomeLink": (20, 5, 62, 17), "BuyDiscLink": (542, 6, 50, 16)}
+# Parts of a caption button's images, within its box: the glyph, and the left edge of the
+# bevel that the hover image draws (black in the normal one).
+GLYPH = (6, 6, 11, 11)
+BEVEL_EDGE = (1, 8, 1, 6)
+
+
+def frame_control(name, width=WINDOW_WIDTH):
+    """Where a control of the frame is in a window `width` pixels wide, as (left, top, width,
+    height) in the window."""
+    if name in LINKS:
+        return LINKS[name]
+    return BUTTON_LEFT[name](width), CAPTION_TOP, BUTTON, BUTTON
+
+
+def moved(box, x, y):
+    """A box (left, top, width, height) moved by (x, y), such as from a window onto the screen."""
+    return box[0] + x, box[1] + y, box[2], box[3]
+
+
+def part(box, inner):
+    """A part of a box, given as a box within it."""
+    return moved(inner, box[0], box[1])
+
+
+def centre(box):
+    return box[0] + box[2] // 2, box[1] + box[3] // 2
+
 
 def wait_for(predicate, timeout=10.0, step=0.05):
     end = time.monotonic() + timeout
@@ -113,6 +155,10 @@ class Desktop:
     def click(self, x, y, button=1):
         """A click at a point of the screen, with the left button unless told."""
         self.run("xdotool", "mousemove", str(x), str(y), "click", str(button))
+
+    def point(self, x, y):
+        """The pointer moved to a point of the screen."""
+        self.run("xdotool", "mousemove", str(x), str(y))
 
     def work_area(self):
         numbers = re.findall(r"\d+", self.run("xprop", "-root", "_NET_WORKAREA").split("=")[-1])
@@ -315,6 +361,16 @@ class Window:
         """A click at a point of the window, with the left button unless told."""
         i = self.info()
         self.desktop.click(i["x"] + x, i["y"] + y, button)
+
+    def control(self, name):
+        """Where a control of the frame is on the screen, as the layout puts it for the
+        window's place and width now (see frame_control)."""
+        i = self.info()
+        return moved(frame_control(name, i["width"]), i["x"], i["y"])
+
+    def press(self, name, button=1):
+        """A click on the middle of a control of the frame."""
+        self.desktop.click(*centre(self.control(name)), button)
 
     def wm_state(self):
         """The window manager's word for the window (ICCCM WM_STATE): "Normal", "Iconic",

@@ -16,7 +16,8 @@ import subprocess
 import time
 import unittest
 
-from desktop import BINARY, DIALOG_TITLE, Desktop, DesktopTest, Program, Site, TracedProgram, wait_for
+from desktop import (BEVEL_EDGE, BINARY, DIALOG_TITLE, GLYPH, Desktop, DesktopTest, Program, Site, TracedProgram,
+                     centre, frame_control, moved, part, wait_for)
 
 
 class RealWindowTest(DesktopTest):
@@ -67,7 +68,7 @@ class RealWindowTest(DesktopTest):
         self.assertTrue(wait_for(lambda: window.geometry() == (x, y, 200, 150), timeout=5),
                         f"ended at {window.geometry()}")
         # The caption buttons sit where the layout puts them at 200 x 150.
-        buttons = [(x + left, y + 4, 23, 23) for left in (128, 151, 174)]
+        buttons = [moved(frame_control(name, 200), x, y) for name in ("MinimizeButton", "MaximizeButton", "CloseButton")]
 
         def buttons_drawn(shot):
             return all(sum(shot.mean(*b)) > 3 for b in buttons)
@@ -78,12 +79,12 @@ class RealWindowTest(DesktopTest):
     def test_maximise_fills_the_work_area_and_restore_goes_to_its_place(self):
         program = self.start()
         window = program.shown_window()
-        window.click(635 + 11, 4 + 11)
+        window.press("MaximizeButton")
         area = self.desktop.work_area()
         self.assertLess(area[3], 768, "the panel takes the bottom of the screen")
         self.assertTrue(wait_for(lambda: window.geometry() == area), f"{window.geometry()} != {area}")
         self.desktop.screenshot("maximised")
-        window.click(area[2] - 49 + 11, 4 + 11)
+        window.press("RestoreButton")
         self.assertTrue(wait_for(lambda: window.geometry() == (378, 200, 684, 480)),
                         f"restored to {window.geometry()}")
 
@@ -102,10 +103,10 @@ class RealWindowTest(DesktopTest):
                   ((w - 3, 12), "nesw-resize"),         # GripTopRight
                   ((1, h - 7), "nesw-resize"),          # GripBottomLeft
                   ((w - 2, h - 7), "nwse-resize"),      # GripBottomRight
-                  ((658 + 11, 4 + 11), "pointer"),      # CloseButton: the hand
+                  (centre(frame_control("CloseButton", w)), "pointer"),  # the hand
                   ((300, 12), "default")]               # TitleStrip: the arrow
         for (px, py), shape in shapes:
-            self.desktop.run("xdotool", "mousemove", str(x + px), str(y + py))
+            self.desktop.point(x + px, y + py)
             self.assertTrue(wait_for(lambda: self.desktop.cursor_name() == shape, timeout=3),
                             f"at {(px, py)}: {self.desktop.cursor_name()} != {shape}")
 
@@ -188,14 +189,14 @@ class RealWindowTest(DesktopTest):
         program = self.start()
         window = program.shown_window()
         x, y, _, _ = window.geometry()
-        bevel = (x + 658 + 1, y + 4 + 8, 1, 6)  # CloseButton's left edge
-        glyph = (x + 658 + 6, y + 4 + 6, 11, 11)
-        text = (x + 542, y + 6, 50, 16)  # BuyDiscLink's caption
-        self.desktop.run("xdotool", "mousemove", "5", "5")
+        close = moved(frame_control("CloseButton"), x, y)
+        bevel, glyph = part(close, BEVEL_EDGE), part(close, GLYPH)
+        text = moved(frame_control("BuyDiscLink"), x, y)  # its caption
+        self.desktop.point(5, 5)
         # Painted, the glyph and the caption show; the screen may still be black before that.
         idle = self.desktop.screenshot_when(
             "frame_idle", lambda shot: shot.mean(*glyph)[0] > 20 and shot.mean(*text)[0] > 20)
-        self.desktop.run("xdotool", "mousemove", str(x + 658 + 11), str(y + 4 + 11))
+        self.desktop.point(*centre(close))
         hovered = self.desktop.screenshot_when("close_hovered", lambda shot: shot.mean(*bevel)[0] > 40)
         # The hover image has a bevelled frame where the normal one is black.
         self.assertEqual(idle.mean(*bevel), (0, 0, 0))
@@ -205,7 +206,7 @@ class RealWindowTest(DesktopTest):
         def green(shot):
             r, g, b = shot.mean(*text)
             return g > 2 * r and g > 2 * b
-        self.desktop.run("xdotool", "mousemove", str(x + 542 + 25), str(y + 6 + 8))
+        self.desktop.point(*centre(text))
         link = self.desktop.screenshot_when("link_hovered", green)
         self.assertTrue(green(link), f"the text turns green: {link.mean(*text)}")
         r, g, b = idle.mean(*text)
@@ -218,7 +219,7 @@ class RealWindowTest(DesktopTest):
         # that, minimise keeps it on the taskbar. Wait for the tray to embed it.
         self.assertIsNotNone(wait_for(lambda: program.tray_icon(window), timeout=10),
                              "tint2's tray embeds the icon")
-        window.click(612 + 11, 4 + 11)
+        window.press("MinimizeButton")
         self.assertTrue(wait_for(window.hidden), f"withdrawn, not {window.wm_state()}")
         self.assertFalse(window.minimised())
         self.assertIsNone(program.process.poll())
@@ -228,13 +229,13 @@ class RealWindowTest(DesktopTest):
         window = program.shown_window()
         area = self.desktop.work_area()
         before = len(program.trace())
-        window.click(635 + 11, 4 + 11)
+        window.press("MaximizeButton")
         self.assertTrue(wait_for(lambda: window.geometry() == area), f"{window.geometry()} != {area}")
         time.sleep(0.5)  # configure events still on their way would arrive meanwhile
         layouts = [line for line in program.trace()[before:] if "OnSizeChanged" in line]
         self.assertEqual(layouts, [f"event MainWindow OnSizeChanged {area[2]} {area[3]}"])
         before = len(program.trace())
-        window.click(area[2] - 49 + 11, 4 + 11)
+        window.press("RestoreButton")
         self.assertTrue(wait_for(lambda: window.geometry() == (378, 200, 684, 480)))
         time.sleep(0.5)
         layouts = [line for line in program.trace()[before:] if "OnSizeChanged" in line]
@@ -264,7 +265,7 @@ class RealWindowTest(DesktopTest):
     def test_the_close_button_asks_first(self):
         program = self.start()
         window = program.shown_window()
-        window.click(658 + 11, 4 + 11)
+        window.press("CloseButton")
         dialog = program.find(DIALOG_TITLE)
         self.assertIsNotNone(dialog, "the question shows")
         self.assertTrue(wait_for(lambda: dialog.info()["mapped"]))
@@ -274,7 +275,7 @@ class RealWindowTest(DesktopTest):
         self.assertIsNone(program.process.poll())
         self.assertTrue(window.info()["mapped"])
 
-        window.click(658 + 11, 4 + 11)
+        window.press("CloseButton")
         dialog = program.find(DIALOG_TITLE)
         self.assertTrue(wait_for(lambda: (dialog.info() or {}).get("mapped")))
         self.desktop.run("xdotool", "windowactivate", "--sync", dialog.id, "key", "alt+y")
@@ -304,16 +305,16 @@ class MaximiseBesideThePanelTest(unittest.TestCase):
                 window = program.shown_window()
                 area = desktop.work_area()
                 self.assertTrue(expected_area(area), f"free area {area}")
-                window.click(635 + 11, 4 + 11)
+                window.press("MaximizeButton")
                 self.assertTrue(wait_for(lambda: window.geometry() == area), f"{window.geometry()} != {area}")
                 # The close button followed to the right edge of the free area.
-                close = (area[0] + area[2] - 26 + 6, area[1] + 4 + 6, 11, 11)
+                close = part(window.control("CloseButton"), GLYPH)
 
                 def close_button_drawn(shot):
                     return sum(shot.mean(*close)) > 30
                 shot = desktop.screenshot_when("maximised_panel_" + name, close_button_drawn)
                 self.assertTrue(close_button_drawn(shot), shot.mean(*close))
-                window.click(area[2] - 49 + 11, 4 + 11)
+                window.press("RestoreButton")
                 self.assertTrue(wait_for(lambda: window.geometry() == (378, 200, 684, 480)),
                                 f"restored to {window.geometry()}")
 

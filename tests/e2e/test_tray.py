@@ -88,7 +88,7 @@ class StatusNotifierItemTest(DesktopTest):
         self.assertIn("32, 32", self.item_property(item, "IconPixmap"))
         window = program.shown_window()
         before = window.geometry()
-        window.click(612 + 11, 4 + 11)  # minimise: into the tray
+        window.press("MinimizeButton")  # into the tray
         self.assertTrue(wait_for(window.hidden), f"withdrawn, not {window.wm_state()}")
         self.call(item, "Activate", "0", "0")
         self.assertTrue(wait_for(lambda: window.info()["mapped"]), "Activate shows it again")
@@ -104,7 +104,7 @@ class StatusNotifierItemTest(DesktopTest):
         run = self.desktop.run
         base = len(self.recorder.opened())
         for position, path in enumerate(LINKS, start=1):
-            run("xdotool", "mousemove", "400", "300")
+            self.desktop.point(400, 300)
             self.call(item, "ContextMenu", "400", "300")
             self.assertTrue(wait_for(lambda: program.popup_menus()), "the menu shows")
             if position == 1:
@@ -137,7 +137,7 @@ class StatusNotifierItemTest(DesktopTest):
         watcher, program, item = self.start_watched()
         window = program.shown_window()
         before = len(self.recorder.opened())
-        window.click(20 + 31, 5 + 8)  # HomeLink
+        window.press("HomeLink")
         self.assertTrue(wait_for(lambda: len(self.recorder.opened()) > before))
         self.assertEqual(self.recorder.opened()[-1], f"http://127.0.0.1:{self.site.port}/music/yyh/down/index.htm")
 
@@ -148,7 +148,7 @@ class StatusNotifierItemTest(DesktopTest):
         other = self.start(env=html_only.env)
         self.assertTrue(wait_for(lambda: len(set(watcher.registered())) == 2, timeout=10))
         other_window = other.shown_window()
-        other_window.click(542 + 25, 6 + 8)  # BuyDiscLink
+        other_window.press("BuyDiscLink")
         self.assertTrue(wait_for(lambda: html_only.opened(), timeout=10), "the HTML application opened it")
         self.assertEqual(html_only.opened(), [f"http://127.0.0.1:{self.site.port}/music/yyh/buy/index.htm"])
 
@@ -175,7 +175,7 @@ class StatusNotifierItemTest(DesktopTest):
     def test_a_watcher_without_a_host_keeps_the_window_on_the_taskbar(self):
         watcher, program, _ = self.start_watched(host=False)
         window = program.shown_window()
-        window.click(612 + 11, 4 + 11)
+        window.press("MinimizeButton")
         self.assertTrue(wait_for(window.minimised), f"minimised, not {window.wm_state()}")
         self.assertFalse(window.hidden(), "nothing would show the icon to bring it back")
         self.desktop.run("xdotool", "windowactivate", "--sync", window.id)
@@ -183,13 +183,13 @@ class StatusNotifierItemTest(DesktopTest):
 
         # A panel comes: from now on the window goes into the tray; then it goes again.
         watcher.set_host(True)
-        window.click(612 + 11, 4 + 11)
+        window.press("MinimizeButton")
         self.assertTrue(wait_for(window.hidden), f"withdrawn, not {window.wm_state()}")
         item = watcher.registered()[-1]
         self.call(item, "Activate", "0", "0")
         self.assertTrue(wait_for(lambda: window.wm_state() == "Normal"), "Activate brings it back")
         watcher.set_host(False)
-        window.click(612 + 11, 4 + 11)
+        window.press("MinimizeButton")
         self.assertTrue(wait_for(window.minimised), f"minimised, not {window.wm_state()}")
 
         # The panel goes while the window is in the tray: the window comes back onto the
@@ -197,7 +197,7 @@ class StatusNotifierItemTest(DesktopTest):
         self.desktop.run("xdotool", "windowactivate", "--sync", window.id)
         self.assertTrue(wait_for(lambda: window.wm_state() == "Normal"))
         watcher.set_host(True)
-        window.click(612 + 11, 4 + 11)
+        window.press("MinimizeButton")
         self.assertTrue(wait_for(window.hidden), f"withdrawn, not {window.wm_state()}")
         watcher.set_host(False)
         self.assertTrue(wait_for(window.minimised), f"back on the taskbar, not {window.wm_state()}")
@@ -254,7 +254,7 @@ class SessionBusLossTest(unittest.TestCase):
         icon = wait_for(lambda: program.tray_icon(window), timeout=10)
         self.assertIsNone(program.process.poll(), "the program runs on")
         self.assertIsNotNone(icon, "the icon moved to the panel's tray")
-        window.click(612 + 11, 4 + 11)
+        window.press("MinimizeButton")
         self.assertTrue(wait_for(window.hidden), f"withdrawn, not {window.wm_state()}")
         desktop.click(*icon)
         self.assertTrue(wait_for(lambda: window.wm_state() == "Normal"), "the tray icon brings it back")
@@ -306,7 +306,7 @@ class XEmbedTrayTest(DesktopTest):
 
     def test_the_tray_works_while_the_close_question_is_open(self):
         program, window, icon = self.start_with_icon_in_trayer()
-        window.click(658 + 11, 4 + 11)
+        window.press("CloseButton")
         dialog = program.find(DIALOG_TITLE)
         self.assertIsNotNone(dialog, "the question shows")
         self.assertTrue(wait_for(lambda: dialog.info()["mapped"]))
@@ -329,7 +329,7 @@ class XEmbedTrayTest(DesktopTest):
         program, window, icon = self.start_with_icon_in_trayer(Program)
         self.desktop.screenshot("xembed_tray")
         before = window.geometry()
-        window.click(612 + 11, 4 + 11)
+        window.press("MinimizeButton")
         self.assertTrue(wait_for(window.hidden), f"withdrawn, not {window.wm_state()}")
         self.desktop.click(*icon)
         self.assertTrue(wait_for(lambda: window.info()["mapped"]), "a click brings it back")
@@ -344,7 +344,7 @@ class XEmbedTrayTest(DesktopTest):
     def test_without_any_tray_minimise_keeps_the_window_on_the_taskbar(self):
         program = self.start()
         window = program.shown_window()
-        window.click(612 + 11, 4 + 11)
+        window.press("MinimizeButton")
         self.assertTrue(wait_for(window.minimised), f"state {window.wm_state()}")
         self.desktop.run("xdotool", "windowactivate", "--sync", window.id)
         self.assertTrue(wait_for(lambda: window.info()["mapped"]), "the taskbar brings it back")

@@ -14,7 +14,7 @@ import subprocess
 import time
 import unittest
 
-from desktop import SOURCE, DesktopTest, UrlRecorder, wait_for
+from desktop import SOURCE, DesktopTest, UrlRecorder, frame_control, moved, wait_for
 
 MAIN = "/music/yyh/V4.1/index.htm"
 TEST = "/music/yyh/test/"
@@ -219,11 +219,11 @@ class WebPaneTest(DesktopTest):
         # The frame answers: maximise and restore with its buttons.
         before = window.geometry()
         area = self.desktop.work_area()
-        window.click(635 + 11, 4 + 11)
+        window.press("MaximizeButton")
         maximised = wait_for(lambda: window.geometry() == area)
         self.desktop.screenshot("web_pane_loop_maximised")
         self.assertTrue(maximised, f"the maximise button answers: {window.geometry()}")
-        window.click(area[2] - 49 + 11, 4 + 11)
+        window.press("RestoreButton")
         self.assertTrue(wait_for(lambda: window.geometry()[2:] == before[2:]))
         self.close(program, window)
 
@@ -447,12 +447,13 @@ class WebPaneTest(DesktopTest):
             shot = self.desktop.screenshot_when(f"web_pane_film_fullscreen_{state}", film_green)
             self.assertTrue(film_green(shot), f"{state}: the film shows on the whole screen")
             # The film covers the screen: the frame's buttons are gone from the top right corner.
-            self.assertNotEqual(shot.mean(1024 - 49, 4, 23, 23),
-                                frame.mean(before[0] + before[2] - 49, before[1] + 4, 23, 23), state)
+            self.assertNotEqual(shot.mean(*frame_control("MaximizeButton", 1024)),
+                                frame.mean(*moved(frame_control("MaximizeButton", before[2]), *before[:2])), state)
             self.desktop.run("xdotool", "key", "Escape")
             self.assertTrue(wait_for(lambda: window.geometry() == before), f"{state}: {window.geometry()}")
             x, y = before[:2]
-            buttons = [(x + left, y + 4, 23, 23) for left in (612, 635, 658)]  # the caption buttons
+            buttons = [moved(frame_control(name, before[2]), x, y)  # the caption buttons
+                       for name in ("MinimizeButton", "MaximizeButton", "CloseButton")]
             back = self.desktop.screenshot_when(f"web_pane_film_back_{state}", lambda shot: all(
                 shot.mean(*b) == frame.mean(*b) for b in buttons))
             for b in buttons:  # are where they were
