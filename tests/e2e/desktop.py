@@ -75,6 +75,17 @@ def wait_for(predicate, timeout=10.0, step=0.05):
     return predicate()
 
 
+def settled(sentinel, timeout=10.0):
+    """Waits until what must not happen has had its chance, instead of sleeping for it: a
+    sentinel takes a later action on the same way (the same requests, events or calls, to
+    the same program, window manager or server) and returns a test of its effect, which
+    shows that everything sent that way before it has been handled. The assertions that
+    follow are then meaningful. A sentinel whose effect never shows fails the case."""
+    effect = sentinel()
+    what = (sentinel.__doc__ or sentinel.__name__).strip().splitlines()[0]
+    assert wait_for(effect, timeout), f"the sentinel's effect never showed: {what}"
+
+
 class Desktop:
     """Xvfb, openbox and (unless told otherwise) a tint2 panel with its XEmbed tray, where
     `panel` puts it (tint2's panel_position; None or False for none); a null
@@ -164,19 +175,51 @@ class Desktop:
         numbers = re.findall(r"\d+", self.run("xprop", "-root", "_NET_WORKAREA").split("=")[-1])
         return tuple(int(n) for n in numbers[:4]) if len(numbers) >= 4 else (0, 0, 1024, 768)
 
+    def xlib(self):
+        """The X library, with the signatures of what the tests call, and a connection of the
+        test's own to the display."""
+        if not hasattr(self, "_display"):
+            x11 = ctypes.CDLL("libX11.so.6")
+            for name, result, arguments in XLIB_FUNCTIONS:
+                getattr(x11, name).restype = result
+                getattr(x11, name).argtypes = arguments
+            self._x11 = x11
+            self._display = x11.XOpenDisplay(self.env["DISPLAY"].encode())
+        return self._x11, self._display
+
     def cursor_name(self):
         """The name of the pointer's shape now (XFixes), such as "ew-resize"."""
+        x11, display = self.xlib()
         if not hasattr(self, "_xfixes"):
-            self._x11, self._xfixes = ctypes.CDLL("libX11.so.6"), ctypes.CDLL("libXfixes.so.3")
-            self._x11.XOpenDisplay.restype = ctypes.c_void_p
-            self._x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+            self._xfixes = ctypes.CDLL("libXfixes.so.3")
             self._xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(CursorImage)
             self._xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
-            self._display = self._x11.XOpenDisplay(self.env["DISPLAY"].encode())
-        image = self._xfixes.XFixesGetCursorImage(self._display)
+        image = self._xfixes.XFixesGetCursorImage(display)
         name = image.contents.name.decode() if image and image.contents.name else ""
-        self._x11.XFree(image)
+        x11.XFree(image)
         return name
+
+    def selection_owner(self, name):
+        """The window that owns a selection, such as a tray's _NET_SYSTEM_TRAY_S0, or 0."""
+        x11, display = self.xlib()
+        return x11.XGetSelectionOwner(display, x11.XInternAtom(display, name.encode(), False))
+
+    def window_manager_sentinel(self):
+        """The window manager has handled what it was asked before.
+
+        A sentinel (see settled): the window manager is asked for the frame extents of a
+        window of the test's own, never shown, and answers by setting them on it."""
+        x11, display = self.xlib()
+        window = x11.XCreateSimpleWindow(display, x11.XDefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0)
+        event = XEvent()
+        event.xclient.type = CLIENT_MESSAGE
+        event.xclient.window = window
+        event.xclient.message_type = x11.XInternAtom(display, b"_NET_REQUEST_FRAME_EXTENTS", False)
+        event.xclient.format = 32
+        x11.XSendEvent(display, x11.XDefaultRootWindow(display), False,
+                       SUBSTRUCTURE_REDIRECT_MASK | SUBSTRUCTURE_NOTIFY_MASK, ctypes.byref(event))
+        x11.XFlush(display)
+        return lambda: "=" in self.run("xprop", "-id", str(window), "_NET_FRAME_EXTENTS")
 
     def screenshot(self, name):
         """The whole screen, kept as a PNG in the screenshot folder to look at."""
@@ -190,16 +233,20 @@ class Desktop:
 
         def taken():
             nonlocal last
-            last = Screenshot(subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"],
-                                             env=self.env, capture_output=True).stdout)
+            last = self.grab()
             return shows(last)
         wait_for(taken, timeout, step=0.1)
         last.save(os.path.join(SHOTS, name + ".png"))
         return last
 
+    def grab(self):
+        """The whole screen as it is now, not kept."""
+        return Screenshot(subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"],
+                                         env=self.env, capture_output=True).stdout)
+
     def close(self):
         if getattr(self, "_display", None):
-            self._x11.XCloseDisplay(ctypes.c_void_p(self._display))
+            self._x11.XCloseDisplay(self._display)
         for process in reversed(self.processes):
             process.terminate()
         for process in self.processes:
@@ -208,6 +255,35 @@ class Desktop:
             except subprocess.TimeoutExpired:
                 process.kill()
         shutil.rmtree(self.home, ignore_errors=True)
+
+
+class XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+
+CLIENT_MESSAGE = 33
+SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+SUBSTRUCTURE_REDIRECT_MASK = 1 << 20
+XLIB_FUNCTIONS = [
+    ("XOpenDisplay", ctypes.c_void_p, [ctypes.c_char_p]),
+    ("XCloseDisplay", ctypes.c_int, [ctypes.c_void_p]),
+    ("XFree", ctypes.c_int, [ctypes.c_void_p]),
+    ("XFlush", ctypes.c_int, [ctypes.c_void_p]),
+    ("XDefaultRootWindow", ctypes.c_ulong, [ctypes.c_void_p]),
+    ("XInternAtom", ctypes.c_ulong, [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]),
+    ("XGetSelectionOwner", ctypes.c_ulong, [ctypes.c_void_p, ctypes.c_ulong]),
+    ("XCreateSimpleWindow", ctypes.c_ulong, [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                             ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong,
+                                             ctypes.c_ulong]),
+    ("XSendEvent", ctypes.c_int, [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                  ctypes.POINTER(XEvent)]),
+]
 
 
 class CursorImage(ctypes.Structure):
@@ -550,6 +626,18 @@ class TracedProgram(Program):
             *complete, self._partial = data.split(b"\n")
             self.lines += [line.decode() for line in complete]
         return self.lines
+
+    def configure_sentinel(self, window):
+        """A sentinel (see settled) for the configure events on their way to the program:
+        the window is asked to move to where it is, which the window manager answers with a
+        configure event of its own, traced after every one before it."""
+        def configure_echo():
+            """The window manager's answer to a move to where the window is reaches the program."""
+            seen = len(self.lines_starting("input geometry "))
+            x, y = window.geometry()[:2]
+            self.desktop.run("xdotool", "windowmove", window.id, str(x), str(y))
+            return lambda: len(self.lines_starting("input geometry ")) > seen
+        return configure_echo
 
     def wait_for_line(self, line, timeout=10.0):
         return wait_for(lambda: line in self.trace(), timeout=timeout)

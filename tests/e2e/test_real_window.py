@@ -9,15 +9,15 @@ the close dialog, what the panes show, and that the main page's music plays.
 Environment: MUSICBOX_BINARY (the program), MUSICBOX_SCREENSHOTS (where pictures go).
 """
 import contextlib
+import os
 import re
 import signal
 import socket
 import subprocess
-import time
 import unittest
 
 from desktop import (BEVEL_EDGE, BINARY, DIALOG_TITLE, GLYPH, Desktop, DesktopTest, Program, Site, TracedProgram,
-                     centre, frame_control, moved, part, wait_for)
+                     centre, frame_control, moved, part, settled, wait_for)
 
 
 class RealWindowTest(DesktopTest):
@@ -27,7 +27,8 @@ class RealWindowTest(DesktopTest):
         window = program.find()
         self.assertIsNotNone(window)
         self.assertTrue(wait_for(slow.fetching_home_page))
-        time.sleep(0.5)
+        # A window shown before the fetch began would have gone through the window manager.
+        settled(self.desktop.window_manager_sentinel)
         self.assertFalse(window.info()["mapped"], "the window is hidden while start-up fetches")
         slow.release_home_page()
         shown = wait_for(lambda: window.info()["mapped"], timeout=10)
@@ -171,8 +172,14 @@ class RealWindowTest(DesktopTest):
         window = program.shown_window()
         self.assertEqual(window.geometry(), (170, 144, 684, 480))
         self.assertTrue(wait_for(lambda: program.web_processes() == 1, timeout=10), "the switch happened")
-        subprocess.run(["pkill", "-KILL", "-P", str(program.process.pid), "-f", "WebKitWebProcess"])
-        time.sleep(1.0)
+        crashed = program.web_process_pids()
+
+        def crash():
+            """The program has taken the crash up: its pane came back in a new web process."""
+            for pid in crashed:
+                os.kill(pid, signal.SIGKILL)
+            return lambda: set(program.web_process_pids()) - set(crashed)
+        settled(crash)
         self.assertIsNone(program.process.poll(), "the program runs on")
         self.assertTrue(window.info()["mapped"])
         self.desktop.run("xdotool", "windowactivate", "--sync", window.id, "key", "alt+F4")
@@ -231,13 +238,13 @@ class RealWindowTest(DesktopTest):
         before = len(program.trace())
         window.press("MaximizeButton")
         self.assertTrue(wait_for(lambda: window.geometry() == area), f"{window.geometry()} != {area}")
-        time.sleep(0.5)  # configure events still on their way would arrive meanwhile
+        settled(program.configure_sentinel(window))  # for configure events still on their way
         layouts = [line for line in program.trace()[before:] if "OnSizeChanged" in line]
         self.assertEqual(layouts, [f"event MainWindow OnSizeChanged {area[2]} {area[3]}"])
         before = len(program.trace())
         window.press("RestoreButton")
         self.assertTrue(wait_for(lambda: window.geometry() == (378, 200, 684, 480)))
-        time.sleep(0.5)
+        settled(program.configure_sentinel(window))
         layouts = [line for line in program.trace()[before:] if "OnSizeChanged" in line]
         # Restore writes the width, then the height: one layout for each write, none more.
         self.assertEqual(layouts, [f"event MainWindow OnSizeChanged 684 {area[3]}",
@@ -259,7 +266,10 @@ class RealWindowTest(DesktopTest):
         program.process.send_signal(signal.SIGUSR1)
         self.assertTrue(program.wait_for_line("step shown-again"))
         self.assertTrue(wait_for(window.minimised), f"minimised, not {window.wm_state()}")
-        time.sleep(0.5)  # nothing restores it later either
+        # Nothing restores it later either: neither the program, which has taken an event
+        # since, nor the window manager, which has answered a request since.
+        settled(program.configure_sentinel(window))
+        settled(self.desktop.window_manager_sentinel)
         self.assertTrue(window.minimised(), f"still minimised, not {window.wm_state()}")
 
     def test_the_close_button_asks_first(self):
