@@ -65,6 +65,11 @@ def centre(box):
     return box[0] + box[2] // 2, box[1] + box[3] // 2
 
 
+def near(colour, expected, tolerance=4):
+    """Whether a colour (r, g, b) is the one expected, give or take a little in each channel."""
+    return all(abs(a - b) <= tolerance for a, b in zip(colour, expected))
+
+
 def wait_for(predicate, timeout=10.0, step=0.05):
     end = time.monotonic() + timeout
     while time.monotonic() < end:

@@ -12,13 +12,12 @@ Environment: MUSICBOX_BINARY, MUSICBOX_SCREENSHOTS.
 """
 import os
 import re
-import time
 import unittest
 import warnings
 
 from gi.repository import GLib
 
-from desktop import DIALOG_TITLE, DesktopTest, UrlRecorder, wait_for
+from desktop import DIALOG_TITLE, DesktopTest, UrlRecorder, moved, near, settled, wait_for
 
 TITLE = "Marovi音乐盒"
 # The drawn controls a screen reader finds on the frame, top of the stack first: role, name
@@ -31,6 +30,7 @@ HIDDEN_AT_START = {"还原", None}  # RestoreButton; LatestVersionLabel, whose t
 LINK_PATHS = {"Marovi音乐盒": "/music/yyh/down/index.htm", "下载音乐": "/music/yyh/dj/index.htm",
               "购买光盘": "/music/yyh/buy/index.htm"}
 ACTIONS = {"link": "jump", "push button": "click"}
+MAIN_PAGE_BODY = (0x10, 0x18, 0x20)  # the demo site's style.css
 
 pyatspi = None  # imported once the accessibility bus is in the environment
 
@@ -225,7 +225,10 @@ class AccessibilityTest(DesktopTest):
         # own texts do not depend on it.
         program, window = self.start_focused(LANGUAGE="C", LC_ALL="C.UTF-8")
         self.assertTrue(wait_for(lambda: program.web_processes() == 1, timeout=12), "the switch happened")
-        time.sleep(0.5)
+        # The main pane takes the click once it shows its page: the body below the page's text.
+        body = moved((560, 420, 20, 20), *window.geometry()[:2])
+        self.assertTrue(wait_for(lambda: near(self.desktop.grab().mean(*body), MAIN_PAGE_BODY)),
+                        "the main page shows")
         window.click(400, 300, button=3)
         app = self.application(program)
 
@@ -258,11 +261,14 @@ class AccessibilityTest(DesktopTest):
         before = window.geometry()
         self.assertNotEqual(before[:2], (378, 200))
         self.do_action(self.control(program, "push button", "还原"))  # would move it there
-        # A link's action taken after it shows that the program has come past it.
-        opened = len(self.recorder.opened())
-        self.do_action(self.control(program, "link", "购买光盘"))
-        self.assertTrue(wait_for(lambda: len(self.recorder.opened()) > opened))
-        time.sleep(0.3)  # for the window manager, had the window been asked to move
+
+        def link_action():
+            """A link's action taken after it: the program has come past the button's."""
+            opened = len(self.recorder.opened())
+            self.do_action(self.control(program, "link", "购买光盘"))
+            return lambda: len(self.recorder.opened()) > opened
+        settled(link_action)
+        settled(self.desktop.window_manager_sentinel)  # had the window been asked to move
         self.assertEqual(window.geometry(), before)
 
 
