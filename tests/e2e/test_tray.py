@@ -12,7 +12,7 @@ import subprocess
 import time
 import unittest
 
-from desktop import DIALOG_TITLE, SOURCE, Desktop, DesktopTest, Program, Site, TracedProgram, UrlRecorder, wait_for
+from desktop import DIALOG_TITLE, SOURCE, Desktop, DesktopTest, Program, Site, TracedProgram, UrlRecorder, settled, wait_for
 
 WATCHER = os.environ.get("MUSICBOX_SNI_WATCHER", os.path.join(SOURCE, "build/default/tests/sni_test_watcher"))
 LINKS = ["/music/yyh/down/index.htm", "/music/yyh/taobao/index.htm", "/music/yyh/Movie/index.htm",
@@ -95,7 +95,15 @@ class StatusNotifierItemTest(DesktopTest):
         self.assertTrue(wait_for(lambda: window.geometry() == before), f"{window.geometry()} != {before}")
         self.call(item, "SecondaryActivate", "0", "0")  # gives no event
         self.call(item, "Scroll", "1", "vertical")
-        time.sleep(0.3)
+
+        def menu():
+            """The menu asked for after them shows: the program has taken the calls before."""
+            self.call(item, "ContextMenu", "400", "300")
+            return program.popup_menus
+        settled(menu)
+        self.desktop.run("xdotool", "key", "Escape")
+        self.assertTrue(wait_for(lambda: not program.popup_menus()))
+        settled(self.desktop.window_manager_sentinel)  # had the window been asked to move
         self.assertEqual(window.geometry(), before)
 
     def test_the_menu_opens_at_the_pointer_and_its_items_open_the_makers_pages(self):
@@ -103,6 +111,15 @@ class StatusNotifierItemTest(DesktopTest):
         program.shown_window()
         run = self.desktop.run
         base = len(self.recorder.opened())
+
+        # Dismissed: nothing happens. The items chosen after it go the same way to the
+        # browser, and are all that reach it.
+        self.call(item, "ContextMenu", "400", "300")
+        self.assertTrue(wait_for(lambda: program.popup_menus()))
+        run("xdotool", "key", "Escape")
+        self.assertTrue(wait_for(lambda: not program.popup_menus()))
+        self.assertIsNone(program.process.poll())
+
         for position, path in enumerate(LINKS, start=1):
             self.desktop.point(400, 300)
             self.call(item, "ContextMenu", "400", "300")
@@ -116,15 +133,7 @@ class StatusNotifierItemTest(DesktopTest):
             self.assertEqual(self.recorder.opened()[base + position - 1],
                              f"http://127.0.0.1:{self.site.port}{path}")
             wait_for(lambda: not program.popup_menus())
-
-        # Dismissed: nothing happens.
-        self.call(item, "ContextMenu", "400", "300")
-        self.assertTrue(wait_for(lambda: program.popup_menus()))
-        run("xdotool", "key", "Escape")
-        self.assertTrue(wait_for(lambda: not program.popup_menus()))
-        time.sleep(0.3)
         self.assertEqual(len(self.recorder.opened()), base + len(LINKS))
-        self.assertIsNone(program.process.poll())
 
         # The exit item ends the program at once, and the icon goes with it.
         self.call(item, "ContextMenu", "400", "300")
@@ -270,7 +279,7 @@ class XEmbedTrayTest(DesktopTest):
         self.addCleanup(trayer.terminate)
         self.assertTrue(wait_for(lambda: self.desktop.run("xdotool", "search", "--class", "trayer").split()),
                         "trayer is up")
-        time.sleep(0.3)
+        self.assertTrue(wait_for(lambda: self.desktop.selection_owner("_NET_SYSTEM_TRAY_S0")), "and is the tray")
 
     def start_with_icon_in_trayer(self, kind=TracedProgram):
         """trayer, then the program (traced unless told) with its window shown and its icon
@@ -287,16 +296,19 @@ class XEmbedTrayTest(DesktopTest):
         run = self.desktop.run
         codes = lambda: [int(line.split()[-1]) for line in program.lines_starting("input tray ")]
         run("xdotool", "mousemove", str(icon[0]), str(icon[1]), "mousedown", "1")
-        time.sleep(0.5)  # a held button gives nothing, however long
+        # A held button gives nothing: not by the time the program has taken an event after it.
+        settled(program.configure_sentinel(window))
         self.assertEqual(codes(), [])
         run("xdotool", "mouseup", "1")
         self.assertTrue(wait_for(lambda: codes() == [1]), f"codes {codes()}")
-        time.sleep(0.5)  # apart from the click before, so that the next two make a double click
+        # A pause longer than the toolkit's double-click time (400 ms), as a user's, so that
+        # the next two clicks make a double click of their own and not one with the click before.
+        time.sleep(0.5)
         run("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
         self.assertTrue(wait_for(lambda: codes() == [1, 1, 2, 1]), f"a double click gives 1, 2, 1: {codes()}")
 
         run("xdotool", "mousedown", "3")
-        time.sleep(0.5)
+        settled(program.configure_sentinel(window))
         self.assertEqual(codes(), [1, 1, 2, 1], "a held right button gives nothing")
         self.assertEqual(program.popup_menus(), [])
         run("xdotool", "mouseup", "3")
