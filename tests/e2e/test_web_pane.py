@@ -11,14 +11,15 @@ Environment: MUSICBOX_BINARY, MUSICBOX_SCREENSHOTS.
 import os
 import re
 import subprocess
-import time
 import unittest
 
-from desktop import SOURCE, DesktopTest, UrlRecorder, frame_control, moved, wait_for
+from desktop import SOURCE, DesktopTest, UrlRecorder, frame_control, moved, near, settled, wait_for
 
 MAIN = "/music/yyh/V4.1/index.htm"
 TEST = "/music/yyh/test/"
 PANE = (-2, 25)  # where the main pane's page begins in the window
+PAGE_BACKGROUND = (0x20, 0x30, 0x40)  # test.css
+BESIDE_THE_ROWS = (PANE[0] + 670, PANE[1] + 300, 10, 10)  # in the window: no page puts anything there
 
 
 def row(n, column=0):
@@ -44,15 +45,22 @@ def handler_world():
 class WebPaneTest(DesktopTest):
     with_site = False
 
-    def open_page(self, page, world=None, site=None):
-        """The program with a test page as its main page, once the main pane shows it."""
+    def open_page(self, page, world=None, site=None, shown=True):
+        """The program with a test page as its main page, once the main pane shows it (or,
+        unless `shown`, once the pane is switched to: a page whose script never ends never
+        paints)."""
         self.world = world or handler_world()
         self.site = site or self.start_site(main_page=TEST + page)
         program = self.start(env=self.world.env)
         window = program.shown_window()
         self.assertTrue(wait_for(lambda: program.web_processes() == 1, timeout=12), "the switch happened")
-        time.sleep(0.8)
+        if shown:
+            self.assertTrue(wait_for(lambda: self.showing_page(window)), f"{page} shows")
         return program, window
+
+    def showing_page(self, window):
+        """Whether the main pane shows a test page now: their background where they have nothing."""
+        return near(self.desktop.grab().mean(*moved(BESIDE_THE_ROWS, *window.geometry()[:2])), PAGE_BACKGROUND)
 
     def press(self, window, n, column=0):
         window.click(*row(n, column))
@@ -76,6 +84,13 @@ class WebPaneTest(DesktopTest):
             (1, 1, base + TEST + "protected.htm"),  # asks for a password: the browser asks
             (2, 1, base + TEST + "opened.htm?via=fragment#part"),  # with its fragment
         ]
+        addresses = {(n, column): handed for n, column, handed in cases}
+        # A row that hands nothing over is followed by one that is handed over the same way,
+        # which is then the only one handed over: a link's own target (handed without a
+        # fetch), a script's window.open, a link to a web address (fetched first; that of the
+        # row before it has reached the server by then).
+        sentinels = {(2, 0): ((5, 0), None), (3, 0): ((1, 0), None), (4, 0): ((2, 1), "redirect-to-file"),
+                     (6, 0): ((1, 0), None)}
         for n, column, handed in cases:
             before = len(self.world.opened())
             self.press(window, n, column)
@@ -84,10 +99,18 @@ class WebPaneTest(DesktopTest):
                                 f"row {n}, {column}: nothing handed over")
                 self.assertEqual(self.world.opened()[before:], [handed], f"row {n}, {column}")
             else:
-                time.sleep(1.0)
+                after, fetched = sentinels[(n, column)]
+                if fetched:
+                    self.assertTrue(wait_for(lambda: self.site.requests(TEST + fetched) == 1), fetched)
+
+                def handed_after():
+                    """The row after it, handed over the same way, is handed over."""
+                    self.press(window, *after)
+                    return lambda: len(self.world.opened()) > before
+                settled(handed_after)
                 self.assertTrue(wait_for(lambda: program.web_processes() == 1),
                                 f"row {n}, {column}: the address is no longer followed")
-                self.assertEqual(self.world.opened()[before:], [], f"row {n}, {column}")
+                self.assertEqual(self.world.opened()[before:], [addresses[after]], f"row {n}, {column}")
         self.assertFalse([a for a in self.world.opened() if not a.startswith(("http:", "mailto:"))])
         # Each web address was asked for once, to follow its redirects; the redirect to a
         # file was asked for and went no further. The pane kept its page.
@@ -108,8 +131,13 @@ class WebPaneTest(DesktopTest):
     def test_fifty_pop_ups_without_a_click_open_nothing(self):
         program, window = self.open_page("popups.htm")
         self.assertTrue(wait_for(lambda: "popups=tried" in self.site.reports()))
-        time.sleep(1.0)
-        self.assertEqual(self.world.opened(), [])
+
+        def clicked():
+            """A window opened by a click after them goes the way theirs would have gone."""
+            self.press(window, 1)
+            return self.world.opened
+        settled(clicked)
+        self.assertEqual(self.world.opened(), [f"http://127.0.0.1:{self.site.port}{TEST}opened.htm?via=click"])
         self.assertFalse([r for r in self.site.reports() if "via=popup" in r])
 
     # --- Sessions ------------------------------------------------------------------------
@@ -170,16 +198,31 @@ class WebPaneTest(DesktopTest):
         for pid in program.web_process_pids():
             os.kill(pid, 9)
 
-    def stopped_page_shows(self, window, name, timeout):
-        """Whether the program's own page for a page that stopped comes: its reload link's blue
-        where the test pages have their background."""
+    def stopped_page(self, window):
+        """A test of a screenshot: whether it shows the program's own page for a page that
+        stopped, its reload link's blue where the test pages have their background."""
         x, y = window.geometry()[:2]
         area = (x + PANE[0] + 350, y + PANE[1] + 80, 10, 10)
 
         def blue(shot):
             r, _, b = shot.mean(*area)
             return b > r + 60
+        return blue
+
+    def stopped_page_shows(self, window, name, timeout):
+        """Whether the program's own page for a page that stopped comes."""
+        blue = self.stopped_page(window)
         return blue(self.desktop.screenshot_when(name, blue, timeout))
+
+    def crash_sentinel(self, program, window):
+        """A sentinel (see settled) for the program's way with its pane's crashes."""
+        def crash_again():
+            """One more crash in the minute: the program's own page comes back in a new web process."""
+            crashed = set(program.web_process_pids())
+            self.kill_web_process(program)
+            return lambda: (set(program.web_process_pids()) - crashed
+                            and self.stopped_page(window)(self.desktop.grab()))
+        return crash_again
 
     def test_a_killed_web_process_brings_its_page_back_three_times_a_minute(self):
         program, window = self.open_page("plain.htm")
@@ -191,7 +234,7 @@ class WebPaneTest(DesktopTest):
         # The fourth time in a minute the program's own page stays, and nothing is fetched.
         self.kill_web_process(program)
         self.assertTrue(self.stopped_page_shows(window, "web_pane_stopped_page", timeout=10))
-        time.sleep(1.0)
+        settled(self.crash_sentinel(program, window))
         self.assertEqual(self.site.requests(MAIN), 4)
         self.assertTrue(window.info()["mapped"])
         # Its link loads the page again.
@@ -200,20 +243,20 @@ class WebPaneTest(DesktopTest):
         self.close(program, window)
 
     def test_a_page_that_takes_memory_without_end_is_stopped_and_then_left_alone(self):
-        program, window = self.open_page("hog.htm")
+        program, window = self.open_page("hog.htm", shown=False)
         # Each load is stopped at the limit: three reloads, then the program's own page.
         self.assertTrue(wait_for(lambda: self.site.reports().count("hog=started") == 4, timeout=90),
                         self.site.reports().count("hog=started"))
         self.assertTrue(self.stopped_page_shows(window, "web_pane_memory_stopped", timeout=30))
-        time.sleep(2.0)
+        settled(self.crash_sentinel(program, window))
         self.assertEqual(self.site.reports().count("hog=started"), 4)
         self.assertEqual(self.site.requests(MAIN), 4)
         self.close(program, window)
 
     def test_a_page_that_loops_for_ever_leaves_the_frame_usable_and_ends_with_it(self):
-        program, window = self.open_page("loop.htm")
+        program, window = self.open_page("loop.htm", shown=False)
         self.assertTrue(wait_for(lambda: "loop=started" in self.site.reports()))
-        time.sleep(1.0)
+        self.assertTrue(wait_for(lambda: "loop=looping" in self.site.reports()), "the script is in its loop")
         pids = program.web_process_pids()
         self.assertEqual(len(pids), 1)
         # The frame answers: maximise and restore with its buttons.
@@ -319,10 +362,10 @@ class WebPaneTest(DesktopTest):
         self.assertEqual(self.downloads(), [])
         self.desktop.run("xdotool", "windowactivate", "--sync", dialog.id, "key", "Escape")
         self.assertTrue(wait_for(lambda: not program.windows("^另存为$")))
-        time.sleep(0.5)
         self.assertEqual(self.downloads(), [])
 
         # Saved where the dialog starts, the user's download folder, whole; then told where.
+        # It goes the cancelled one's way after it: anything that one wrote would be beside it.
         told = self.save_where_offered(program, window, 0)
         self.desktop.screenshot("web_pane_downloaded")
         self.assertEqual(self.downloads(), ["song.bin"])
@@ -357,7 +400,12 @@ class WebPaneTest(DesktopTest):
         self.assertTrue(wait_for(lambda: not program.windows("^正在下载$")))
         self.assertTrue(wait_for(lambda: "endless=closed" in self.site.reports()), "the transfer stops")
         self.assertEqual(self.downloads(), [])
-        self.assertFalse(wait_for(lambda: program.windows("^下载"), timeout=0.5), "no message after Cancel")
+
+        # No message after Cancel: a download saved after it is told about, and nothing else.
+        told = self.save_where_offered(program, window, 0)
+        self.assertEqual([w.id for w in program.windows("^下载")], [told.id], "no message after Cancel")
+        self.assertEqual(self.downloads(), ["song.bin"])
+        self.desktop.run("xdotool", "windowactivate", "--sync", told.id, "key", "Return")
         self.close(program, window)
 
     # --- The engine's dialogs ------------------------------------------------------------
@@ -366,7 +414,10 @@ class WebPaneTest(DesktopTest):
         dialogs = wait_for(lambda: program.windows(transient_for=window))
         self.assertEqual(len(dialogs or []), 1, f"{what}: one dialog, transient for the window")
         self.desktop.run("xdotool", "windowactivate", "--sync", dialogs[0].id)
-        time.sleep(0.3)
+        # The keys go where the X server's focus is once they are sent, and reach the dialog
+        # after the focus did, in the order the X server sent them.
+        self.assertTrue(wait_for(lambda: self.desktop.run("xdotool", "getwindowfocus").strip() == dialogs[0].id),
+                        f"{what}: the dialog has the keyboard")
         if text:
             self.desktop.run("xdotool", "type", "--delay", "30", text)
         if keys:
