@@ -511,7 +511,7 @@ class WebPaneTest(DesktopTest):
                 self.assertEqual(back.mean(*b), frame.mean(*b), f"{state}: {b}")
         program.stop()
 
-        program, window = self.open_page("film-webm.htm")
+        program, window = self.open_page("film.htm?film=webm")
         # The test desktop's sound device takes samples as fast as they come, so a film may
         # run to its end in a moment: that its position moved on is what is checked.
         self.assertTrue(wait_for(lambda: max(self.film_positions("webm"), default=0) >= 1.0, timeout=15),
