@@ -4,16 +4,17 @@ import ctypes
 import os
 import re
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
 import urllib.request
-import zlib
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.append(os.path.join(SOURCE, "resources"))
+from draw_skin import png  # noqa: E402  (the one PNG writer)
+
 SHOTS = os.environ.get("MUSICBOX_SCREENSHOTS") or tempfile.mkdtemp(prefix="musicbox-shots-")
 os.makedirs(SHOTS, exist_ok=True)
 BINARY = os.environ.get("MUSICBOX_BINARY", os.path.join(SOURCE, "build/default/marovi-musicbox"))
@@ -317,16 +318,12 @@ class Screenshot:
         return tuple(t // (width * height) for t in total)
 
     def save(self, path):
-        rows = b"".join(b"\0" + self.pixels[r * self.width * 3:(r + 1) * self.width * 3]
-                        for r in range(self.height))
-
-        def chunk(kind, data):
-            return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
+        """As a PNG file, written by the skin's PNG writer."""
+        line = self.width * 3
+        rows = [[self.pixels[start:start + 3] for start in range(r * line, (r + 1) * line, 3)]
+                for r in range(self.height)]
         with open(path, "wb") as f:
-            f.write(b"\x89PNG\r\n\x1a\n"
-                    + chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0))
-                    + chunk(b"IDAT", zlib.compress(rows, 6)) + chunk(b"IEND", b""))
+            f.write(png(rows))
 
 
 class Site:
