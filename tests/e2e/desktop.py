@@ -1,5 +1,8 @@
 """A desktop without a display for tests and benchmarks: Xvfb, openbox and a tint2 panel,
-the demo site on a port of its own, and screenshots read without ImageMagick's convert."""
+the demo site on a port of its own, and screenshots read without ImageMagick's convert.
+For the real-window tests also: the program and its windows, the frame's controls by name,
+a base class for the cases that share a desktop, and settled(), which waits out what must
+not happen by a later action on the same way."""
 import ctypes
 import os
 import re
@@ -37,6 +40,7 @@ BUTTON_LEFT = {
     "RestoreButton": lambda width: width - BUTTON - 26,
     "MinimizeButton": lambda width: width - BUTTON - 3 - BUTTON - 23,
 }
+CAPTION_BUTTONS = ("MinimizeButton", "MaximizeButton", "CloseButton")  # as a window not maximised shows them
 LINKS = {"HomeLink": (20, 5, 62, 17), "BuyDiscLink": (542, 6, 50, 16)}
 # Parts of a caption button's images, within its box: the glyph, and the left edge of the
 # bevel that the hover image draws (black in the normal one).
@@ -472,14 +476,16 @@ class Window:
 
     def transient_for(self):
         """The id of the window this one is transient for (a dialog's owner), or None."""
-        found = re.search(r"window id # (0x[0-9a-f]+)", self.desktop.run("xprop", "-id", self.id, "WM_TRANSIENT_FOR"))
+        out = self.desktop.run("xprop", "-id", self.id, "WM_TRANSIENT_FOR")
+        found = re.search(r"window id # (0x[0-9a-f]+)", out)
         return str(int(found.group(1), 16)) if found else None
 
     def popup_menu(self):
         """Whether the window is a popup menu: typed so, or placed by the program itself
         (override-redirect), as the toolkit's menus are."""
-        return "_NET_WM_WINDOW_TYPE_POPUP_MENU" in self.desktop.run("xprop", "-id", self.id, "_NET_WM_WINDOW_TYPE") \
-            or "override-redirect" in self.desktop.run("xwininfo", "-id", self.id, "-wm").lower()
+        kind = self.desktop.run("xprop", "-id", self.id, "_NET_WM_WINDOW_TYPE")
+        return "_NET_WM_WINDOW_TYPE_POPUP_MENU" in kind or \
+            "override-redirect" in self.desktop.run("xwininfo", "-id", self.id, "-wm").lower()
 
 
 def main_window(desktop, pid, title=TITLE, shown_only=False):
@@ -536,11 +542,11 @@ class Program:
         """The program's windows, named or not, or those whose title matches `title` (a
         pattern); shown ones only unless told; with `transient_for` (a Window), only the
         ones transient for it, such as its dialogs."""
+        shown_only = ["--onlyvisible"] if shown else []
         named = ["--name", title] if title is not None else []
-        found = self.desktop.run("xdotool", "search", "--all", *(["--onlyvisible"] if shown else []),
-                                 "--pid", str(self.process.pid), *named).split()
-        return [Window(self.desktop, wid) for wid in found
-                if transient_for is None or Window(self.desktop, wid).transient_for() == transient_for.id]
+        found = [Window(self.desktop, wid) for wid in self.desktop.run(
+            "xdotool", "search", "--all", *shown_only, "--pid", str(self.process.pid), *named).split()]
+        return [w for w in found if transient_for is None or w.transient_for() == transient_for.id]
 
     def popup_menus(self):
         """Where the program's shown popup menus are, as (x, y) of their top-left corners."""
@@ -595,10 +601,10 @@ class DesktopTest(unittest.TestCase):
             cls.site = Site(cls.desktop)
             cls.addClassCleanup(cls.site.stop)
 
-    def start(self, kind=None, site=None, **kwargs):
+    def start(self, kind=Program, site=None, **kwargs):
         """The program (or the `kind` of program given, such as TracedProgram) against the
         class's site or the one given; `kwargs` go to its constructor."""
-        program = (kind or Program)(self.desktop, site or self.site, **kwargs)
+        program = kind(self.desktop, site or self.site, **kwargs)
         self.addCleanup(program.stop)
         return program
 

@@ -16,8 +16,8 @@ import socket
 import subprocess
 import unittest
 
-from desktop import (BEVEL_EDGE, BINARY, DIALOG_TITLE, GLYPH, Desktop, DesktopTest, Program, Site, TracedProgram,
-                     centre, frame_control, moved, part, settled, wait_for)
+from desktop import (BEVEL_EDGE, BINARY, CAPTION_BUTTONS, DIALOG_TITLE, GLYPH, Desktop, DesktopTest, Program, Site,
+                     TracedProgram, centre, frame_control, moved, part, settled, wait_for)
 
 
 class RealWindowTest(DesktopTest):
@@ -69,7 +69,7 @@ class RealWindowTest(DesktopTest):
         self.assertTrue(wait_for(lambda: window.geometry() == (x, y, 200, 150), timeout=5),
                         f"ended at {window.geometry()}")
         # The caption buttons sit where the layout puts them at 200 x 150.
-        buttons = [moved(frame_control(name, 200), x, y) for name in ("MinimizeButton", "MaximizeButton", "CloseButton")]
+        buttons = [moved(frame_control(name, 200), x, y) for name in CAPTION_BUTTONS]
 
         def buttons_drawn(shot):
             return all(sum(shot.mean(*b)) > 3 for b in buttons)

@@ -12,7 +12,8 @@ import subprocess
 import time
 import unittest
 
-from desktop import DIALOG_TITLE, SOURCE, Desktop, DesktopTest, Program, Site, TracedProgram, UrlRecorder, settled, wait_for
+from desktop import (DIALOG_TITLE, SOURCE, Desktop, DesktopTest, Program, Site, TracedProgram, UrlRecorder, settled,
+                     wait_for)
 
 WATCHER = os.environ.get("MUSICBOX_SNI_WATCHER", os.path.join(SOURCE, "build/default/tests/sni_test_watcher"))
 LINKS = ["/music/yyh/down/index.htm", "/music/yyh/taobao/index.htm", "/music/yyh/Movie/index.htm",

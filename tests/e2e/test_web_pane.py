@@ -13,7 +13,7 @@ import re
 import subprocess
 import unittest
 
-from desktop import SOURCE, DesktopTest, UrlRecorder, frame_control, moved, near, settled, wait_for
+from desktop import CAPTION_BUTTONS, SOURCE, DesktopTest, UrlRecorder, frame_control, moved, near, settled, wait_for
 
 MAIN = "/music/yyh/V4.1/index.htm"
 TEST = "/music/yyh/test/"
@@ -503,8 +503,7 @@ class WebPaneTest(DesktopTest):
             self.desktop.run("xdotool", "key", "Escape")
             self.assertTrue(wait_for(lambda: window.geometry() == before), f"{state}: {window.geometry()}")
             x, y = before[:2]
-            buttons = [moved(frame_control(name, before[2]), x, y)  # the caption buttons
-                       for name in ("MinimizeButton", "MaximizeButton", "CloseButton")]
+            buttons = [moved(frame_control(name, before[2]), x, y) for name in CAPTION_BUTTONS]
             back = self.desktop.screenshot_when(f"web_pane_film_back_{state}", lambda shot: all(
                 shot.mean(*b) == frame.mean(*b) for b in buttons))
             for b in buttons:  # are where they were
