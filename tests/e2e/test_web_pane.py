@@ -215,13 +215,23 @@ class WebPaneTest(DesktopTest):
         return blue(self.desktop.screenshot_when(name, blue, timeout))
 
     def crash_sentinel(self, program, window):
-        """A sentinel (see settled) for the program's way with its pane's crashes."""
+        """A sentinel (see settled) for the program's way with its pane's crashes: one more
+        crash in the same minute, which it answers with its own page again. The picture of
+        the page before it stays on the screen meanwhile; that the page has come back shows
+        in its link, which takes the pointer only in a web process that has it loaded."""
         def crash_again():
-            """One more crash in the minute: the program's own page comes back in a new web process."""
-            crashed = set(program.web_process_pids())
+            """One more crash in the minute: the program's own page comes back, its link live."""
+            x, y = window.geometry()[:2]
+            self.desktop.point(x + PANE[0] + 600, y + PANE[1] + 300)  # off the link
+            self.assertTrue(wait_for(lambda: self.desktop.cursor_name() == "left_ptr"), self.desktop.cursor_name())
             self.kill_web_process(program)
-            return lambda: (set(program.web_process_pids()) - crashed
-                            and self.stopped_page(window)(self.desktop.grab()))
+            link = row(1)
+            moves = iter(range(1000))
+
+            def live_link():
+                self.desktop.point(x + link[0] + next(moves) % 2, y + link[1])  # each look a move over it
+                return self.desktop.cursor_name() == "pointer"
+            return live_link
         return crash_again
 
     def test_a_killed_web_process_brings_its_page_back_three_times_a_minute(self):
