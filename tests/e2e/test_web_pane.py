@@ -343,6 +343,14 @@ class WebPaneTest(DesktopTest):
         found = wait_for(lambda: program.windows(title))
         return found[0] if found else None
 
+    def gone(self, program, window, title=None):
+        """Whether the program's dialogs over the window (those with this title only, if
+        given) have gone and the window has the keyboard back, as a user sees it before
+        pressing on the page again."""
+        if not wait_for(lambda: not program.windows(title, transient_for=window)):
+            return False
+        return wait_for(lambda: self.desktop.run("xdotool", "getwindowfocus").strip() == window.id)
+
     def save_dialog(self, program, window):
         dialog = self.window_titled(program, "^另存为$")
         self.assertIsNotNone(dialog, "the save dialog shows")
@@ -371,7 +379,7 @@ class WebPaneTest(DesktopTest):
         self.desktop.screenshot("web_pane_save_dialog")
         self.assertEqual(self.downloads(), [])
         self.desktop.run("xdotool", "windowactivate", "--sync", dialog.id, "key", "Escape")
-        self.assertTrue(wait_for(lambda: not program.windows("^另存为$")))
+        self.assertTrue(self.gone(program, window, "^另存为$"))
         self.assertEqual(self.downloads(), [])
 
         # Saved where the dialog starts, the user's download folder, whole; then told where.
@@ -382,6 +390,7 @@ class WebPaneTest(DesktopTest):
         with open(os.path.join(self.world.downloads, "song.bin"), "rb") as f:
             self.assertEqual(f.read(), bytes(range(256)) * 4096)
         self.desktop.run("xdotool", "windowactivate", "--sync", told.id, "key", "Return")
+        self.assertTrue(self.gone(program, window, "^下载完成$"))
         os.remove(os.path.join(self.world.downloads, "song.bin"))
 
         # Hostile names end as plain names in the chosen folder; a type the pane cannot
@@ -390,7 +399,7 @@ class WebPaneTest(DesktopTest):
             told = self.save_where_offered(program, window, n)
             self.assertEqual(self.downloads(), [expected])
             self.desktop.run("xdotool", "windowactivate", "--sync", told.id, "key", "Return")
-            wait_for(lambda: not program.windows("^下载完成$"))
+            self.assertTrue(self.gone(program, window, "^下载完成$"))
             os.remove(os.path.join(self.world.downloads, expected))
         self.assertFalse(os.path.exists(os.path.join(self.desktop.home, ".bashrc")))
 
@@ -407,7 +416,7 @@ class WebPaneTest(DesktopTest):
         self.desktop.screenshot("web_pane_download_progress")
         _, _, width, height = progress.geometry()
         progress.click(width // 2, height - 20)  # Cancel
-        self.assertTrue(wait_for(lambda: not program.windows("^正在下载$")))
+        self.assertTrue(self.gone(program, window, "^正在下载$"))
         self.assertTrue(wait_for(lambda: "endless=closed" in self.site.reports()), "the transfer stops")
         self.assertEqual(self.downloads(), [])
 
@@ -422,6 +431,8 @@ class WebPaneTest(DesktopTest):
 
     def answer(self, program, window, keys=(), text=None, what=""):
         dialogs = wait_for(lambda: program.windows(transient_for=window))
+        if not dialogs:
+            self.desktop.screenshot("web_pane_dialog_missing")
         self.assertEqual(len(dialogs or []), 1, f"{what}: one dialog, transient for the window")
         self.desktop.run("xdotool", "windowactivate", "--sync", dialogs[0].id)
         # The keys go where the X server's focus is once they are sent, and reach the dialog
@@ -432,7 +443,7 @@ class WebPaneTest(DesktopTest):
             self.desktop.run("xdotool", "type", "--delay", "30", text)
         if keys:
             self.desktop.run("xdotool", "key", "--delay", "60", *keys)
-        gone = wait_for(lambda: not program.windows(transient_for=window))
+        gone = self.gone(program, window)
         if not gone:
             self.desktop.screenshot("web_pane_dialog_left")
         self.assertTrue(gone, f"{what}: the dialog goes")
