@@ -13,7 +13,9 @@ someone asks for /release-home-page (at most a minute), so that a test can look 
 program while its start-up fetch waits.
 
 MAIN_PAGE, a path under this folder, is served in place of the main page, so that a test
-can put one of the pages under music/yyh/test/ into the program's main pane.
+can put one of the pages under music/yyh/test/ into the program's main pane. One with a
+query (film.htm?film=webm) is sent on to instead, so that the page reads its parameters
+from its own address.
 """
 import base64
 import http.server
@@ -96,6 +98,11 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.end_headers()
             return
         if url.path == MAIN_PAGE and self.main_page:
+            if urllib.parse.urlsplit(self.main_page).query:
+                self.send_response(302)
+                self.send_header("Location", self.main_page)
+                self.end_headers()
+                return
             self.path = self.main_page
             url = urllib.parse.urlsplit(self.path)
         if url.path in DOWNLOADS:

@@ -1,18 +1,23 @@
 """A desktop without a display for tests and benchmarks: Xvfb, openbox and a tint2 panel,
-the demo site on a port of its own, and screenshots read without ImageMagick's convert."""
+the demo site on a port of its own, and screenshots read without ImageMagick's convert.
+For the real-window tests also: the program and its windows, the frame's controls by name,
+a base class for the cases that share a desktop, and settled(), which waits out what must
+not happen by a later action on the same way."""
 import ctypes
 import os
 import re
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 import time
+import unittest
 import urllib.request
-import zlib
 
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.append(os.path.join(SOURCE, "resources"))
+from draw_skin import png  # noqa: E402  (the one PNG writer)
+
 SHOTS = os.environ.get("MUSICBOX_SCREENSHOTS") or tempfile.mkdtemp(prefix="musicbox-shots-")
 os.makedirs(SHOTS, exist_ok=True)
 BINARY = os.environ.get("MUSICBOX_BINARY", os.path.join(SOURCE, "build/default/marovi-musicbox"))
@@ -20,6 +25,54 @@ TRACED = os.environ.get("MUSICBOX_TRACED_PROGRAM",
                         os.path.join(SOURCE, "build/default/tests/musicbox_traced_program"))
 TITLE = "^Marovi音乐盒$"
 DIALOG_TITLE = "^Marovi音乐盒消息$"
+
+# The frame's controls that the tests press or look at, by the program's names for them. The
+# hyperlink boxes stay where the form puts them. The caption buttons, 23 pixels a side, sit on
+# the title strip, below the top edge's strip, and the layout places them from the window's
+# right edge: the close button 3 pixels in, the maximise and restore buttons 26, the minimise
+# button 23 left of the close button.
+WINDOW_WIDTH = 684  # as the program starts
+BUTTON = 23
+CAPTION_TOP = 4
+BUTTON_LEFT = {
+    "CloseButton": lambda width: width - BUTTON - 3,
+    "MaximizeButton": lambda width: width - BUTTON - 26,
+    "RestoreButton": lambda width: width - BUTTON - 26,
+    "MinimizeButton": lambda width: width - BUTTON - 3 - BUTTON - 23,
+}
+CAPTION_BUTTONS = ("MinimizeButton", "MaximizeButton", "CloseButton")  # as a window not maximised shows them
+LINKS = {"HomeLink": (20, 5, 62, 17), "BuyDiscLink": (542, 6, 50, 16)}
+# Parts of a caption button's images, within its box: the glyph, and the left edge of the
+# bevel that the hover image draws (black in the normal one).
+GLYPH = (6, 6, 11, 11)
+BEVEL_EDGE = (1, 8, 1, 6)
+
+
+def frame_control(name, width=WINDOW_WIDTH):
+    """Where a control of the frame is in a window `width` pixels wide, as (left, top, width,
+    height) in the window."""
+    if name in LINKS:
+        return LINKS[name]
+    return BUTTON_LEFT[name](width), CAPTION_TOP, BUTTON, BUTTON
+
+
+def moved(box, x, y):
+    """A box (left, top, width, height) moved by (x, y), such as from a window onto the screen."""
+    return box[0] + x, box[1] + y, box[2], box[3]
+
+
+def part(box, inner):
+    """A part of a box, given as a box within it."""
+    return moved(inner, box[0], box[1])
+
+
+def centre(box):
+    return box[0] + box[2] // 2, box[1] + box[3] // 2
+
+
+def near(colour, expected, tolerance=4):
+    """Whether a colour (r, g, b) is the one expected, give or take a little in each channel."""
+    return all(abs(a - b) <= tolerance for a, b in zip(colour, expected))
 
 
 def wait_for(predicate, timeout=10.0, step=0.05):
@@ -30,6 +83,17 @@ def wait_for(predicate, timeout=10.0, step=0.05):
             return value
         time.sleep(step)
     return predicate()
+
+
+def settled(sentinel, timeout=10.0):
+    """Waits until what must not happen has had its chance, instead of sleeping for it: a
+    sentinel takes a later action on the same way (the same requests, events or calls, to
+    the same program, window manager or server) and returns a test of its effect, which
+    shows that everything sent that way before it has been handled. The assertions that
+    follow are then meaningful. A sentinel whose effect never shows fails the case."""
+    effect = sentinel()
+    what = (sentinel.__doc__ or sentinel.__name__).strip().splitlines()[0]
+    assert wait_for(effect, timeout), f"the sentinel's effect never showed: {what}"
 
 
 class Desktop:
@@ -113,23 +177,59 @@ class Desktop:
         """A click at a point of the screen, with the left button unless told."""
         self.run("xdotool", "mousemove", str(x), str(y), "click", str(button))
 
+    def point(self, x, y):
+        """The pointer moved to a point of the screen."""
+        self.run("xdotool", "mousemove", str(x), str(y))
+
     def work_area(self):
         numbers = re.findall(r"\d+", self.run("xprop", "-root", "_NET_WORKAREA").split("=")[-1])
         return tuple(int(n) for n in numbers[:4]) if len(numbers) >= 4 else (0, 0, 1024, 768)
 
+    def xlib(self):
+        """The X library, with the signatures of what the tests call, and a connection of the
+        test's own to the display."""
+        if not hasattr(self, "_display"):
+            x11 = ctypes.CDLL("libX11.so.6")
+            for name, result, arguments in XLIB_FUNCTIONS:
+                getattr(x11, name).restype = result
+                getattr(x11, name).argtypes = arguments
+            self._x11 = x11
+            self._display = x11.XOpenDisplay(self.env["DISPLAY"].encode())
+        return self._x11, self._display
+
     def cursor_name(self):
         """The name of the pointer's shape now (XFixes), such as "ew-resize"."""
+        x11, display = self.xlib()
         if not hasattr(self, "_xfixes"):
-            self._x11, self._xfixes = ctypes.CDLL("libX11.so.6"), ctypes.CDLL("libXfixes.so.3")
-            self._x11.XOpenDisplay.restype = ctypes.c_void_p
-            self._x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+            self._xfixes = ctypes.CDLL("libXfixes.so.3")
             self._xfixes.XFixesGetCursorImage.restype = ctypes.POINTER(CursorImage)
             self._xfixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
-            self._display = self._x11.XOpenDisplay(self.env["DISPLAY"].encode())
-        image = self._xfixes.XFixesGetCursorImage(self._display)
+        image = self._xfixes.XFixesGetCursorImage(display)
         name = image.contents.name.decode() if image and image.contents.name else ""
-        self._x11.XFree(image)
+        x11.XFree(image)
         return name
+
+    def selection_owner(self, name):
+        """The window that owns a selection, such as a tray's _NET_SYSTEM_TRAY_S0, or 0."""
+        x11, display = self.xlib()
+        return x11.XGetSelectionOwner(display, x11.XInternAtom(display, name.encode(), False))
+
+    def window_manager_sentinel(self):
+        """The window manager has handled what it was asked before.
+
+        A sentinel (see settled): the window manager is asked for the frame extents of a
+        window of the test's own, never shown, and answers by setting them on it."""
+        x11, display = self.xlib()
+        window = x11.XCreateSimpleWindow(display, x11.XDefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0)
+        event = XEvent()
+        event.xclient.type = CLIENT_MESSAGE
+        event.xclient.window = window
+        event.xclient.message_type = x11.XInternAtom(display, b"_NET_REQUEST_FRAME_EXTENTS", False)
+        event.xclient.format = 32
+        x11.XSendEvent(display, x11.XDefaultRootWindow(display), False,
+                       SUBSTRUCTURE_REDIRECT_MASK | SUBSTRUCTURE_NOTIFY_MASK, ctypes.byref(event))
+        x11.XFlush(display)
+        return lambda: "=" in self.run("xprop", "-id", str(window), "_NET_FRAME_EXTENTS")
 
     def screenshot(self, name):
         """The whole screen, kept as a PNG in the screenshot folder to look at."""
@@ -143,16 +243,20 @@ class Desktop:
 
         def taken():
             nonlocal last
-            last = Screenshot(subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"],
-                                             env=self.env, capture_output=True).stdout)
+            last = self.grab()
             return shows(last)
         wait_for(taken, timeout, step=0.1)
         last.save(os.path.join(SHOTS, name + ".png"))
         return last
 
+    def grab(self):
+        """The whole screen as it is now, not kept."""
+        return Screenshot(subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"],
+                                         env=self.env, capture_output=True).stdout)
+
     def close(self):
         if getattr(self, "_display", None):
-            self._x11.XCloseDisplay(ctypes.c_void_p(self._display))
+            self._x11.XCloseDisplay(self._display)
         for process in reversed(self.processes):
             process.terminate()
         for process in self.processes:
@@ -161,6 +265,35 @@ class Desktop:
             except subprocess.TimeoutExpired:
                 process.kill()
         shutil.rmtree(self.home, ignore_errors=True)
+
+
+class XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+
+CLIENT_MESSAGE = 33
+SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+SUBSTRUCTURE_REDIRECT_MASK = 1 << 20
+XLIB_FUNCTIONS = [
+    ("XOpenDisplay", ctypes.c_void_p, [ctypes.c_char_p]),
+    ("XCloseDisplay", ctypes.c_int, [ctypes.c_void_p]),
+    ("XFree", ctypes.c_int, [ctypes.c_void_p]),
+    ("XFlush", ctypes.c_int, [ctypes.c_void_p]),
+    ("XDefaultRootWindow", ctypes.c_ulong, [ctypes.c_void_p]),
+    ("XInternAtom", ctypes.c_ulong, [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]),
+    ("XGetSelectionOwner", ctypes.c_ulong, [ctypes.c_void_p, ctypes.c_ulong]),
+    ("XCreateSimpleWindow", ctypes.c_ulong, [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                             ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong,
+                                             ctypes.c_ulong]),
+    ("XSendEvent", ctypes.c_int, [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                  ctypes.POINTER(XEvent)]),
+]
 
 
 class CursorImage(ctypes.Structure):
@@ -189,16 +322,12 @@ class Screenshot:
         return tuple(t // (width * height) for t in total)
 
     def save(self, path):
-        rows = b"".join(b"\0" + self.pixels[r * self.width * 3:(r + 1) * self.width * 3]
-                        for r in range(self.height))
-
-        def chunk(kind, data):
-            return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-
+        """As a PNG file, written by the skin's PNG writer."""
+        line = self.width * 3
+        rows = [[self.pixels[start:start + 3] for start in range(r * line, (r + 1) * line, 3)]
+                for r in range(self.height)]
         with open(path, "wb") as f:
-            f.write(b"\x89PNG\r\n\x1a\n"
-                    + chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0))
-                    + chunk(b"IDAT", zlib.compress(rows, 6)) + chunk(b"IEND", b""))
+            f.write(png(rows))
 
 
 class Site:
@@ -315,6 +444,16 @@ class Window:
         i = self.info()
         self.desktop.click(i["x"] + x, i["y"] + y, button)
 
+    def control(self, name):
+        """Where a control of the frame is on the screen, as the layout puts it for the
+        window's place and width now (see frame_control)."""
+        i = self.info()
+        return moved(frame_control(name, i["width"]), i["x"], i["y"])
+
+    def press(self, name, button=1):
+        """A click on the middle of a control of the frame."""
+        self.desktop.click(*centre(self.control(name)), button)
+
     def wm_state(self):
         """The window manager's word for the window (ICCCM WM_STATE): "Normal", "Iconic",
         or "Withdrawn" (also when the property is gone, as it is for an unmanaged window)."""
@@ -334,6 +473,19 @@ class Window:
     def minimised(self):
         """Iconic: minimised by the window manager, with its taskbar button."""
         return self.wm_state() == "Iconic" and "_NET_WM_STATE_HIDDEN" in self.net_wm_state()
+
+    def transient_for(self):
+        """The id of the window this one is transient for (a dialog's owner), or None."""
+        out = self.desktop.run("xprop", "-id", self.id, "WM_TRANSIENT_FOR")
+        found = re.search(r"window id # (0x[0-9a-f]+)", out)
+        return str(int(found.group(1), 16)) if found else None
+
+    def popup_menu(self):
+        """Whether the window is a popup menu: typed so, or placed by the program itself
+        (override-redirect), as the toolkit's menus are."""
+        kind = self.desktop.run("xprop", "-id", self.id, "_NET_WM_WINDOW_TYPE")
+        return "_NET_WM_WINDOW_TYPE_POPUP_MENU" in kind or \
+            "override-redirect" in self.desktop.run("xwininfo", "-id", self.id, "-wm").lower()
 
 
 def main_window(desktop, pid, title=TITLE, shown_only=False):
@@ -386,15 +538,32 @@ class Program:
         assert wait_for(lambda: (window.info() or {}).get("mapped")), "the window never showed"
         return window
 
+    def windows(self, title=None, transient_for=None, shown=True):
+        """The program's windows, named or not, or those whose title matches `title` (a
+        pattern); shown ones only unless told; with `transient_for` (a Window), only the
+        ones transient for it, such as its dialogs."""
+        shown_only = ["--onlyvisible"] if shown else []
+        named = ["--name", title] if title is not None else []
+        found = [Window(self.desktop, wid) for wid in self.desktop.run(
+            "xdotool", "search", "--all", *shown_only, "--pid", str(self.process.pid), *named).split()]
+        return [w for w in found if transient_for is None or w.transient_for() == transient_for.id]
+
+    def popup_menus(self):
+        """Where the program's shown popup menus are, as (x, y) of their top-left corners."""
+        found = []
+        for window in self.windows():
+            if window.popup_menu():
+                info = window.info()
+                if info and info["mapped"]:
+                    found.append((info["x"], info["y"]))
+        return found
+
     def tray_icon(self, window):
         """The centre of the program's XEmbed tray icon once a tray has embedded it (its
         small mapped window other than the main window), else None."""
-        for wid in set(self.desktop.run("xdotool", "search", "--all", "--onlyvisible", "--pid",
-                                        str(self.process.pid), "--name", ".*").split() +
-                       self.desktop.run("xdotool", "search", "--all", "--onlyvisible", "--pid",
-                                        str(self.process.pid)).split()):
-            info = Window(self.desktop, wid).info()
-            if wid != window.id and info and info["width"] <= 64 and info["height"] <= 64:
+        for icon in self.windows():
+            info = icon.info()
+            if icon.id != window.id and info and info["width"] <= 64 and info["height"] <= 64:
                 return info["x"] + info["width"] // 2, info["y"] + info["height"] // 2
         return None
 
@@ -442,6 +611,39 @@ def descendants(pid):
     return found
 
 
+class DesktopTest(unittest.TestCase):
+    """Cases that share one desktop, started once for the class: a panel where `panel` puts it
+    (see Desktop), a private session bus if `session_bus`, and the demo site unless
+    `with_site` is false. What a case starts with start() or start_site() ends with the case."""
+
+    panel = "bottom center horizontal"
+    session_bus = False
+    with_site = True
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop(panel=cls.panel)
+        cls.addClassCleanup(cls.desktop.close)
+        if cls.session_bus:
+            cls.desktop.start_session_bus()
+        if cls.with_site:
+            cls.site = Site(cls.desktop)
+            cls.addClassCleanup(cls.site.stop)
+
+    def start(self, kind=Program, site=None, **kwargs):
+        """The program (or the `kind` of program given, such as TracedProgram) against the
+        class's site or the one given; `kwargs` go to its constructor."""
+        program = kind(self.desktop, site or self.site, **kwargs)
+        self.addCleanup(program.stop)
+        return program
+
+    def start_site(self, **kwargs):
+        """A site of the case's own (see Site)."""
+        site = Site(self.desktop, **kwargs)
+        self.addCleanup(site.stop)
+        return site
+
+
 class TracedProgram(Program):
     """The program with a trace of what reaches its host (tests/support/traced_program.cpp),
     optionally running one of its scenarios instead of the program's own bindings."""
@@ -461,6 +663,18 @@ class TracedProgram(Program):
             *complete, self._partial = data.split(b"\n")
             self.lines += [line.decode() for line in complete]
         return self.lines
+
+    def configure_sentinel(self, window):
+        """A sentinel (see settled) for the configure events on their way to the program:
+        the window is asked to move to where it is, which the window manager answers with a
+        configure event of its own, traced after every one before it."""
+        def configure_echo():
+            """The window manager's answer to a move to where the window is reaches the program."""
+            seen = len(self.lines_starting("input geometry "))
+            x, y = window.geometry()[:2]
+            self.desktop.run("xdotool", "windowmove", window.id, str(x), str(y))
+            return lambda: len(self.lines_starting("input geometry ")) > seen
+        return configure_echo
 
     def wait_for_line(self, line, timeout=10.0):
         return wait_for(lambda: line in self.trace(), timeout=timeout)

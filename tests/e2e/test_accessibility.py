@@ -12,13 +12,12 @@ Environment: MUSICBOX_BINARY, MUSICBOX_SCREENSHOTS.
 """
 import os
 import re
-import time
 import unittest
 import warnings
 
 from gi.repository import GLib
 
-from desktop import DIALOG_TITLE, Desktop, Program, Site, UrlRecorder, wait_for
+from desktop import DIALOG_TITLE, DesktopTest, UrlRecorder, moved, near, settled, wait_for
 
 TITLE = "Marovi音乐盒"
 # The drawn controls a screen reader finds on the frame, top of the stack first: role, name
@@ -31,34 +30,9 @@ HIDDEN_AT_START = {"还原", None}  # RestoreButton; LatestVersionLabel, whose t
 LINK_PATHS = {"Marovi音乐盒": "/music/yyh/down/index.htm", "下载音乐": "/music/yyh/dj/index.htm",
               "购买光盘": "/music/yyh/buy/index.htm"}
 ACTIONS = {"link": "jump", "push button": "click"}
+MAIN_PAGE_BODY = (0x10, 0x18, 0x20)  # the demo site's style.css
 
-pyatspi = None  # imported once this module's accessibility bus is in the environment
-desktop = site = recorder = None
-bridge_env = {}
-
-
-def setUpModule():
-    global pyatspi, desktop, site, recorder
-    # pyatspi itself calls functions that Atspi has since renamed.
-    warnings.filterwarnings("ignore", category=DeprecationWarning, module="pyatspi")
-    desktop = Desktop()
-    desktop.start_session_bus()
-    site = Site(desktop)
-    recorder = UrlRecorder()
-    reply = desktop.run("gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path",
-                        "/org/a11y/bus", "--method", "org.a11y.Bus.GetAddress")
-    address = re.search(r"'([^']+)'", reply)
-    assert address, f"the accessibility bus starts: {reply!r}"
-    # The test reads the same bus as the program writes: one bus for this process.
-    os.environ["AT_SPI_BUS_ADDRESS"] = address.group(1)
-    bridge_env.update(recorder.env, AT_SPI_BUS_ADDRESS=address.group(1))
-    import pyatspi as module
-    pyatspi = module
-
-
-def tearDownModule():
-    site.stop()
-    desktop.close()
+pyatspi = None  # imported once the accessibility bus is in the environment
 
 
 def children(accessible):
@@ -70,10 +44,29 @@ def showing(accessible):
     return states.contains(pyatspi.STATE_SHOWING), states.contains(pyatspi.STATE_VISIBLE)
 
 
-class AccessibilityTest(unittest.TestCase):
-    def start(self, **env):
-        program = Program(desktop, site, dict(bridge_env, **env), without=["NO_AT_BRIDGE"])
-        self.addCleanup(program.stop)
+class AccessibilityTest(DesktopTest):
+    session_bus = True
+
+    @classmethod
+    def setUpClass(cls):
+        global pyatspi
+        super().setUpClass()
+        # pyatspi itself calls functions that Atspi has since renamed.
+        warnings.filterwarnings("ignore", category=DeprecationWarning, module="pyatspi")
+        cls.recorder = UrlRecorder()
+        reply = cls.desktop.run("gdbus", "call", "--session", "--dest", "org.a11y.Bus", "--object-path",
+                                "/org/a11y/bus", "--method", "org.a11y.Bus.GetAddress")
+        address = re.search(r"'([^']+)'", reply)
+        assert address, f"the accessibility bus starts: {reply!r}"
+        # The test reads the same bus as the program writes: one bus for this process.
+        os.environ["AT_SPI_BUS_ADDRESS"] = address.group(1)
+        cls.bridge_env = dict(cls.recorder.env, AT_SPI_BUS_ADDRESS=address.group(1))
+        import pyatspi as module
+        pyatspi = module
+
+    def start_focused(self, **env):
+        """The program with the bridge to the accessibility bus, once its window has the focus."""
+        program = self.start(env=dict(self.bridge_env, **env), without=["NO_AT_BRIDGE"])
         window = program.shown_window()
         # Acted on as soon as the X server maps it, the program may not have heard of the map
         # yet, and a minimise then gets lost in the toolkit. A user's press comes after the
@@ -146,14 +139,10 @@ class AccessibilityTest(unittest.TestCase):
         self.assertIsNotNone(button, f"the question's {labels[0]} button")
         return button
 
-    def questions(self, program):
-        return desktop.run("xdotool", "search", "--all", "--pid", str(program.process.pid),
-                           "--name", DIALOG_TITLE).split()
-
     # --- The tree ---------------------------------------------------------------------------
 
     def test_roles_names_states_texts_and_addresses(self):
-        program, _ = self.start()
+        program, _ = self.start_focused()
         frame, found = self.frame_controls(program)
         self.assertEqual(frame.name, TITLE)
         self.assertEqual(showing(frame), (True, True))
@@ -179,15 +168,15 @@ class AccessibilityTest(unittest.TestCase):
                 if role == "link":
                     link = accessible.queryHyperlink()
                     self.assertEqual(link.nAnchors, 1)
-                    self.assertEqual(link.getURI(0), f"http://127.0.0.1:{site.port}{LINK_PATHS[name]}")
+                    self.assertEqual(link.getURI(0), f"http://127.0.0.1:{self.site.port}{LINK_PATHS[name]}")
                 if role == "label":
                     self.assertEqual(accessible.queryText().getText(0, -1), accessible.name)
-        desktop.screenshot("accessibility")
+        self.desktop.screenshot("accessibility")
 
     # --- The actions --------------------------------------------------------------------------
 
     def test_the_close_buttons_action_asks_and_no_keeps_the_window(self):
-        program, window = self.start()
+        program, window = self.start_focused()
         close = self.control(program, "push button", "关闭")
         self.do_action(close)
         dialog = program.find(DIALOG_TITLE)
@@ -200,7 +189,7 @@ class AccessibilityTest(unittest.TestCase):
 
         # The program answers the bus while the question is up: its No is found and pressed.
         self.do_action(self.question_button(program, ("No", "否")))
-        self.assertTrue(wait_for(lambda: not self.questions(program)), "no question is left")
+        self.assertTrue(wait_for(lambda: not program.windows(DIALOG_TITLE, shown=False)), "no question is left")
         self.assertIsNone(program.process.poll())
         self.assertTrue(window.info()["mapped"])
 
@@ -210,14 +199,14 @@ class AccessibilityTest(unittest.TestCase):
         self.assertEqual(program.process.wait(10), 0)
 
     def test_the_maximise_and_restore_buttons_actions_swap_them(self):
-        program, window = self.start()
-        area = desktop.work_area()
+        program, window = self.start_focused()
+        area = self.desktop.work_area()
         self.do_action(self.control(program, "push button", "最大化"))
         self.assertTrue(wait_for(lambda: window.geometry() == area), f"{window.geometry()} != {area}")
         shown = lambda name: showing(self.control(program, "push button", name))
         self.assertTrue(wait_for(lambda: shown("还原") == (True, True)), "restore shows")
         self.assertEqual(shown("最大化"), (False, False))
-        desktop.screenshot("accessibility_maximised")
+        self.desktop.screenshot("accessibility_maximised")
 
         self.do_action(self.control(program, "push button", "还原"))
         self.assertTrue(wait_for(lambda: window.geometry() == (378, 200, 684, 480)),
@@ -226,7 +215,7 @@ class AccessibilityTest(unittest.TestCase):
         self.assertEqual(shown("还原"), (False, False))
 
     def test_the_minimise_buttons_action_minimises(self):
-        program, window = self.start()
+        program, window = self.start_focused()
         self.do_action(self.control(program, "push button", "最小化"))
         self.assertTrue(wait_for(lambda: not window.info()["mapped"]))
         self.assertIsNone(program.process.poll())
@@ -234,9 +223,12 @@ class AccessibilityTest(unittest.TestCase):
     def test_the_pages_context_menu_offers_navigation_and_no_inspector(self):
         # The engine's labels in English, whatever the machine's language; the program's
         # own texts do not depend on it.
-        program, window = self.start(LANGUAGE="C", LC_ALL="C.UTF-8")
+        program, window = self.start_focused(LANGUAGE="C", LC_ALL="C.UTF-8")
         self.assertTrue(wait_for(lambda: program.web_processes() == 1, timeout=12), "the switch happened")
-        time.sleep(0.5)
+        # The main pane takes the click once it shows its page: the body below the page's text.
+        body = moved((560, 420, 20, 20), *window.geometry()[:2])
+        self.assertTrue(wait_for(lambda: near(self.desktop.grab().mean(*body), MAIN_PAGE_BODY)),
+                        "the main page shows")
         window.click(400, 300, button=3)
         app = self.application(program)
 
@@ -254,26 +246,29 @@ class AccessibilityTest(unittest.TestCase):
             self.assertIn(name, names)
         # The engine adds its inspector whenever its developer extras are on.
         self.assertFalse([n for n in names if "Inspect" in n], names)
-        desktop.run("xdotool", "key", "Escape")
+        self.desktop.run("xdotool", "key", "Escape")
 
     def test_a_links_action_opens_its_address(self):
-        program, _ = self.start()
-        before = len(recorder.opened())
+        program, _ = self.start_focused()
+        before = len(self.recorder.opened())
         self.do_action(self.control(program, "link", "下载音乐"))
-        self.assertTrue(wait_for(lambda: len(recorder.opened()) > before), "the browser is asked")
-        self.assertEqual(recorder.opened()[before:],
-                         [f"http://127.0.0.1:{site.port}/music/yyh/dj/index.htm"])
+        self.assertTrue(wait_for(lambda: len(self.recorder.opened()) > before), "the browser is asked")
+        self.assertEqual(self.recorder.opened()[before:],
+                         [f"http://127.0.0.1:{self.site.port}/music/yyh/dj/index.htm"])
 
     def test_the_action_of_a_hidden_button_does_nothing(self):
-        program, window = self.start()
+        program, window = self.start_focused()
         before = window.geometry()
         self.assertNotEqual(before[:2], (378, 200))
         self.do_action(self.control(program, "push button", "还原"))  # would move it there
-        # A link's action taken after it shows that the program has come past it.
-        opened = len(recorder.opened())
-        self.do_action(self.control(program, "link", "购买光盘"))
-        self.assertTrue(wait_for(lambda: len(recorder.opened()) > opened))
-        time.sleep(0.3)  # for the window manager, had the window been asked to move
+
+        def link_action():
+            """A link's action taken after it: the program has come past the button's."""
+            opened = len(self.recorder.opened())
+            self.do_action(self.control(program, "link", "购买光盘"))
+            return lambda: len(self.recorder.opened()) > opened
+        settled(link_action)
+        settled(self.desktop.window_manager_sentinel)  # had the window been asked to move
         self.assertEqual(window.geometry(), before)
 
 

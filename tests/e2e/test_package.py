@@ -11,20 +11,13 @@ demo site run outside the root; the root shares the network and the X socket fol
 Environment: MUSICBOX_TEST_ROOT (the root), MUSICBOX_PACKAGE (the .deb),
 MUSICBOX_SCREENSHOTS (where pictures go).
 """
-import http.server
 import os
-import re
 import shutil
 import signal
 import subprocess
-import sys
-import threading
 import unittest
 
-from desktop import SHOTS, SOURCE, Desktop, main_window, wait_for
-
-sys.path.insert(0, os.path.join(SOURCE, "demo-site"))
-import serve  # noqa: E402  (the demo site's handler)
+from desktop import SHOTS, Desktop, Site, main_window, wait_for
 
 ROOT = os.path.realpath(os.environ.get("MUSICBOX_TEST_ROOT", "/nonexistent"))
 PACKAGE = os.environ.get("MUSICBOX_PACKAGE", "")
@@ -107,36 +100,6 @@ def end_processes_in_root():
                 pass
 
 
-class DemoSite:
-    """The demo site on a port of its own, keeping the path of every request it answers, so
-    that the test can tell which pages the program in the root asked for."""
-
-    def __init__(self):
-        self.requests = []
-        requests = self.requests
-
-        class Handler(serve.Handler):
-            def do_GET(self):
-                requests.append(self.path)
-                super().do_GET()
-
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self.port = self.server.server_address[1]
-        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
-        self.thread.start()
-
-    def requested(self, path):
-        return path in list(self.requests)
-
-    def audio_positions(self):
-        return [float(m.group(1)) for m in
-                (re.search(r"audio=([\d.]+)&paused=false", path) for path in list(self.requests)) if m]
-
-    def stop(self):
-        self.server.shutdown()
-        self.server.server_close()
-
-
 class PackageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -207,7 +170,7 @@ class PackageTest(unittest.TestCase):
 
         desktop = Desktop(panel=False)
         self.addCleanup(desktop.close)
-        site = DemoSite()
+        site = Site(desktop)
         self.addCleanup(site.stop)
         log_path = os.path.join(SHOTS, "program_in_root.log")
         with open(log_path, "w") as log:
@@ -232,17 +195,17 @@ class PackageTest(unittest.TestCase):
             return b > r + 60
         self.assertTrue(welcome_shows(desktop.screenshot_when("package_welcome", welcome_shows, timeout=15)),
                         "the welcome page never showed")
-        self.assertTrue(site.requested(WELCOME_PAGE))
+        self.assertTrue(site.requests(WELCOME_PAGE))
 
         def main_page_shows(shot):
             r, g, b = shot.mean(x + 330, y + 236, 40, 40)
             return max(shot.mean(x + 330, y + 356, 40, 40)) < 60 and b <= r + 60
-        self.assertTrue(wait_for(lambda: site.requested(MAIN_PAGE), timeout=15), "the main page was never asked for")
+        self.assertTrue(wait_for(lambda: site.requests(MAIN_PAGE), timeout=15), "the main page was never asked for")
         self.assertTrue(main_page_shows(desktop.screenshot_when("package_main", main_page_shows, timeout=15)),
                         "the main page never replaced the welcome page")
         self.assertTrue(wait_for(lambda: len(set(site.audio_positions()) - {0.0}) >= 2, timeout=15),
                         f"the main page's music does not play: {site.audio_positions()[-5:]}")
-        self.assertTrue(site.requested("/"), "the home page was read for the latest-version notice")
+        self.assertTrue(site.requests("/"), "the home page was read for the latest-version notice")
 
         # A close request from the window manager ends it.
         desktop.run("xdotool", "windowactivate", "--sync", window.id, "key", "alt+F4")

@@ -14,36 +14,21 @@ import re
 import signal
 import socket
 import subprocess
-import time
 import unittest
 
-from desktop import BINARY, DIALOG_TITLE, Desktop, Program, Site, TracedProgram, wait_for
+from desktop import (BEVEL_EDGE, BINARY, CAPTION_BUTTONS, DIALOG_TITLE, GLYPH, Desktop, DesktopTest, Program, Site,
+                     TracedProgram, centre, frame_control, moved, part, settled, wait_for)
 
 
-class RealWindowTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.desktop = Desktop()
-        cls.site = Site(cls.desktop)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.site.stop()
-        cls.desktop.close()
-
-    def start(self, site=None):
-        program = Program(self.desktop, site or self.site)
-        self.addCleanup(program.stop)
-        return program
-
+class RealWindowTest(DesktopTest):
     def test_start_up_welcome_page_main_page_and_music(self):
-        slow = Site(self.desktop, hold_home_page=True)
-        self.addCleanup(slow.stop)
-        program = self.start(slow)
+        slow = self.start_site(hold_home_page=True)
+        program = self.start(site=slow)
         window = program.find()
         self.assertIsNotNone(window)
         self.assertTrue(wait_for(slow.fetching_home_page))
-        time.sleep(0.5)
+        # A window shown before the fetch began would have gone through the window manager.
+        settled(self.desktop.window_manager_sentinel)
         self.assertFalse(window.info()["mapped"], "the window is hidden while start-up fetches")
         slow.release_home_page()
         shown = wait_for(lambda: window.info()["mapped"], timeout=10)
@@ -75,8 +60,7 @@ class RealWindowTest(unittest.TestCase):
         self.assertEqual(program.process.wait(10), 0)
 
     def test_a_drag_below_the_minimum_stops_at_200_by_150(self):
-        program = TracedProgram(self.desktop, self.site)
-        self.addCleanup(program.stop)
+        program = self.start(TracedProgram)
         window = program.shown_window()
         x, y, _, _ = window.geometry()
         self.desktop.drag((x + 682, y + 475), (x + 82, y + 75),
@@ -85,7 +69,7 @@ class RealWindowTest(unittest.TestCase):
         self.assertTrue(wait_for(lambda: window.geometry() == (x, y, 200, 150), timeout=5),
                         f"ended at {window.geometry()}")
         # The caption buttons sit where the layout puts them at 200 x 150.
-        buttons = [(x + left, y + 4, 23, 23) for left in (128, 151, 174)]
+        buttons = [moved(frame_control(name, 200), x, y) for name in CAPTION_BUTTONS]
 
         def buttons_drawn(shot):
             return all(sum(shot.mean(*b)) > 3 for b in buttons)
@@ -96,12 +80,12 @@ class RealWindowTest(unittest.TestCase):
     def test_maximise_fills_the_work_area_and_restore_goes_to_its_place(self):
         program = self.start()
         window = program.shown_window()
-        window.click(635 + 11, 4 + 11)
+        window.press("MaximizeButton")
         area = self.desktop.work_area()
         self.assertLess(area[3], 768, "the panel takes the bottom of the screen")
         self.assertTrue(wait_for(lambda: window.geometry() == area), f"{window.geometry()} != {area}")
         self.desktop.screenshot("maximised")
-        window.click(area[2] - 49 + 11, 4 + 11)
+        window.press("RestoreButton")
         self.assertTrue(wait_for(lambda: window.geometry() == (378, 200, 684, 480)),
                         f"restored to {window.geometry()}")
 
@@ -120,10 +104,10 @@ class RealWindowTest(unittest.TestCase):
                   ((w - 3, 12), "nesw-resize"),         # GripTopRight
                   ((1, h - 7), "nesw-resize"),          # GripBottomLeft
                   ((w - 2, h - 7), "nwse-resize"),      # GripBottomRight
-                  ((658 + 11, 4 + 11), "pointer"),      # CloseButton: the hand
+                  (centre(frame_control("CloseButton", w)), "pointer"),  # the hand
                   ((300, 12), "default")]               # TitleStrip: the arrow
         for (px, py), shape in shapes:
-            self.desktop.run("xdotool", "mousemove", str(x + px), str(y + py))
+            self.desktop.point(x + px, y + py)
             self.assertTrue(wait_for(lambda: self.desktop.cursor_name() == shape, timeout=3),
                             f"at {(px, py)}: {self.desktop.cursor_name()} != {shape}")
 
@@ -142,8 +126,7 @@ class RealWindowTest(unittest.TestCase):
                         f"restored to {window.geometry()}")
 
     def test_each_strip_sizes_the_window_by_its_own_edge(self):
-        program = TracedProgram(self.desktop, self.site)
-        self.addCleanup(program.stop)
+        program = self.start(TracedProgram)
         window = program.shown_window()
         # strip: (where to press, given the window's size), (drag), (change of x, y, w, h)
         strips = {
@@ -168,8 +151,7 @@ class RealWindowTest(unittest.TestCase):
                             f"{name}: {window.geometry()} != {expected}")
 
     def test_a_drag_on_the_title_strip_moves_the_window(self):
-        program = TracedProgram(self.desktop, self.site)
-        self.addCleanup(program.stop)
+        program = self.start(TracedProgram)
         window = program.shown_window()
         x, y, w, h = window.geometry()
         self.desktop.drag((x + 300, y + 12), (x + 380, y + 52), steps=8,
@@ -186,13 +168,18 @@ class RealWindowTest(unittest.TestCase):
 
         class Down:
             port = held.getsockname()[1]
-        program = self.start(Down)
+        program = self.start(site=Down)
         window = program.shown_window()
         self.assertEqual(window.geometry(), (170, 144, 684, 480))
         self.assertTrue(wait_for(lambda: program.web_processes() == 1, timeout=10), "the switch happened")
-        for pid in program.web_process_pids():
-            os.kill(pid, signal.SIGKILL)
-        time.sleep(1.0)
+        crashed = program.web_process_pids()
+
+        def crash():
+            """The program has taken the crash up: its pane came back in a new web process."""
+            for pid in crashed:
+                os.kill(pid, signal.SIGKILL)
+            return lambda: set(program.web_process_pids()) - set(crashed)
+        settled(crash)
         self.assertIsNone(program.process.poll(), "the program runs on")
         self.assertTrue(window.info()["mapped"])
         self.desktop.run("xdotool", "windowactivate", "--sync", window.id, "key", "alt+F4")
@@ -209,14 +196,14 @@ class RealWindowTest(unittest.TestCase):
         program = self.start()
         window = program.shown_window()
         x, y, _, _ = window.geometry()
-        bevel = (x + 658 + 1, y + 4 + 8, 1, 6)  # CloseButton's left edge
-        glyph = (x + 658 + 6, y + 4 + 6, 11, 11)
-        text = (x + 542, y + 6, 50, 16)  # BuyDiscLink's caption
-        self.desktop.run("xdotool", "mousemove", "5", "5")
+        close = moved(frame_control("CloseButton"), x, y)
+        bevel, glyph = part(close, BEVEL_EDGE), part(close, GLYPH)
+        text = moved(frame_control("BuyDiscLink"), x, y)  # its caption
+        self.desktop.point(5, 5)
         # Painted, the glyph and the caption show; the screen may still be black before that.
         idle = self.desktop.screenshot_when(
             "frame_idle", lambda shot: shot.mean(*glyph)[0] > 20 and shot.mean(*text)[0] > 20)
-        self.desktop.run("xdotool", "mousemove", str(x + 658 + 11), str(y + 4 + 11))
+        self.desktop.point(*centre(close))
         hovered = self.desktop.screenshot_when("close_hovered", lambda shot: shot.mean(*bevel)[0] > 40)
         # The hover image has a bevelled frame where the normal one is black.
         self.assertEqual(idle.mean(*bevel), (0, 0, 0))
@@ -226,7 +213,7 @@ class RealWindowTest(unittest.TestCase):
         def green(shot):
             r, g, b = shot.mean(*text)
             return g > 2 * r and g > 2 * b
-        self.desktop.run("xdotool", "mousemove", str(x + 542 + 25), str(y + 6 + 8))
+        self.desktop.point(*centre(text))
         link = self.desktop.screenshot_when("link_hovered", green)
         self.assertTrue(green(link), f"the text turns green: {link.mean(*text)}")
         r, g, b = idle.mean(*text)
@@ -239,34 +226,32 @@ class RealWindowTest(unittest.TestCase):
         # that, minimise keeps it on the taskbar. Wait for the tray to embed it.
         self.assertIsNotNone(wait_for(lambda: program.tray_icon(window), timeout=10),
                              "tint2's tray embeds the icon")
-        window.click(612 + 11, 4 + 11)
+        window.press("MinimizeButton")
         self.assertTrue(wait_for(window.hidden), f"withdrawn, not {window.wm_state()}")
         self.assertFalse(window.minimised())
         self.assertIsNone(program.process.poll())
 
     def test_maximise_and_restore_lay_the_frame_out_once_each(self):
-        program = TracedProgram(self.desktop, self.site)
-        self.addCleanup(program.stop)
+        program = self.start(TracedProgram)
         window = program.shown_window()
         area = self.desktop.work_area()
         before = len(program.trace())
-        window.click(635 + 11, 4 + 11)
+        window.press("MaximizeButton")
         self.assertTrue(wait_for(lambda: window.geometry() == area), f"{window.geometry()} != {area}")
-        time.sleep(0.5)  # configure events still on their way would arrive meanwhile
+        settled(program.configure_sentinel(window))  # for configure events still on their way
         layouts = [line for line in program.trace()[before:] if "OnSizeChanged" in line]
         self.assertEqual(layouts, [f"event MainWindow OnSizeChanged {area[2]} {area[3]}"])
         before = len(program.trace())
-        window.click(area[2] - 49 + 11, 4 + 11)
+        window.press("RestoreButton")
         self.assertTrue(wait_for(lambda: window.geometry() == (378, 200, 684, 480)))
-        time.sleep(0.5)
+        settled(program.configure_sentinel(window))
         layouts = [line for line in program.trace()[before:] if "OnSizeChanged" in line]
         # Restore writes the width, then the height: one layout for each write, none more.
         self.assertEqual(layouts, [f"event MainWindow OnSizeChanged 684 {area[3]}",
                                    "event MainWindow OnSizeChanged 684 480"])
 
     def test_a_queued_destruction_goes_before_a_due_timer(self):
-        program = TracedProgram(self.desktop, self.site, "due-timer")
-        self.addCleanup(program.stop)
+        program = self.start(TracedProgram, scenario="due-timer")
         self.assertEqual(program.process.wait(20), 0)
         trace = program.trace()
         self.assertIn("input queued-destruction", trace)
@@ -274,21 +259,23 @@ class RealWindowTest(unittest.TestCase):
         self.assertIn("exit 0", trace)
 
     def test_a_minimised_window_shown_again_stays_minimised(self):
-        program = TracedProgram(self.desktop, self.site, "show-minimised")
-        self.addCleanup(program.stop)
+        program = self.start(TracedProgram, scenario="show-minimised")
         window = program.find()
         self.assertTrue(program.wait_for_line("step minimised-and-hidden"))
         self.assertTrue(wait_for(window.hidden), f"withdrawn, not {window.wm_state()}")
         program.process.send_signal(signal.SIGUSR1)
         self.assertTrue(program.wait_for_line("step shown-again"))
         self.assertTrue(wait_for(window.minimised), f"minimised, not {window.wm_state()}")
-        time.sleep(0.5)  # nothing restores it later either
+        # Nothing restores it later either: neither the program, which has taken an event
+        # since, nor the window manager, which has answered a request since.
+        settled(program.configure_sentinel(window))
+        settled(self.desktop.window_manager_sentinel)
         self.assertTrue(window.minimised(), f"still minimised, not {window.wm_state()}")
 
     def test_the_close_button_asks_first(self):
         program = self.start()
         window = program.shown_window()
-        window.click(658 + 11, 4 + 11)
+        window.press("CloseButton")
         dialog = program.find(DIALOG_TITLE)
         self.assertIsNotNone(dialog, "the question shows")
         self.assertTrue(wait_for(lambda: dialog.info()["mapped"]))
@@ -298,7 +285,7 @@ class RealWindowTest(unittest.TestCase):
         self.assertIsNone(program.process.poll())
         self.assertTrue(window.info()["mapped"])
 
-        window.click(658 + 11, 4 + 11)
+        window.press("CloseButton")
         dialog = program.find(DIALOG_TITLE)
         self.assertTrue(wait_for(lambda: (dialog.info() or {}).get("mapped")))
         self.desktop.run("xdotool", "windowactivate", "--sync", dialog.id, "key", "alt+y")
@@ -328,16 +315,16 @@ class MaximiseBesideThePanelTest(unittest.TestCase):
                 window = program.shown_window()
                 area = desktop.work_area()
                 self.assertTrue(expected_area(area), f"free area {area}")
-                window.click(635 + 11, 4 + 11)
+                window.press("MaximizeButton")
                 self.assertTrue(wait_for(lambda: window.geometry() == area), f"{window.geometry()} != {area}")
                 # The close button followed to the right edge of the free area.
-                close = (area[0] + area[2] - 26 + 6, area[1] + 4 + 6, 11, 11)
+                close = part(window.control("CloseButton"), GLYPH)
 
                 def close_button_drawn(shot):
                     return sum(shot.mean(*close)) > 30
                 shot = desktop.screenshot_when("maximised_panel_" + name, close_button_drawn)
                 self.assertTrue(close_button_drawn(shot), shot.mean(*close))
-                window.click(area[2] - 49 + 11, 4 + 11)
+                window.press("RestoreButton")
                 self.assertTrue(wait_for(lambda: window.geometry() == (378, 200, 684, 480)),
                                 f"restored to {window.geometry()}")
 

@@ -12,7 +12,8 @@ import subprocess
 import time
 import unittest
 
-from desktop import DIALOG_TITLE, SOURCE, Desktop, Program, Site, TracedProgram, UrlRecorder, Window, wait_for
+from desktop import (DIALOG_TITLE, SOURCE, Desktop, DesktopTest, Program, Site, TracedProgram, UrlRecorder, settled,
+                     wait_for)
 
 WATCHER = os.environ.get("MUSICBOX_SNI_WATCHER", os.path.join(SOURCE, "build/default/tests/sni_test_watcher"))
 LINKS = ["/music/yyh/down/index.htm", "/music/yyh/taobao/index.htm", "/music/yyh/Movie/index.htm",
@@ -61,39 +62,20 @@ class Watcher:
         self.process.wait()
 
 
-def popup_menus(desktop, program):
-    """Where the program's mapped popup menus are, as (x, y) of their top-left corners."""
-    found = []
-    for wid in desktop.run("xdotool", "search", "--all", "--onlyvisible", "--pid", str(program.process.pid),
-                           "--name", ".*").split():
-        if "_NET_WM_WINDOW_TYPE_POPUP_MENU" in desktop.run("xprop", "-id", wid, "_NET_WM_WINDOW_TYPE") or \
-                "override-redirect" in desktop.run("xwininfo", "-id", wid, "-wm").lower():
-            info = Window(desktop, wid).info()
-            if info and info["mapped"]:
-                found.append((info["x"], info["y"]))
-    return found
+class StatusNotifierItemTest(DesktopTest):
+    session_bus = True
 
-
-class StatusNotifierItemTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.desktop = Desktop()
-        cls.desktop.start_session_bus()
-        cls.site = Site(cls.desktop)
+        super().setUpClass()
         cls.recorder = UrlRecorder()
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.site.stop()
-        cls.desktop.close()
-
-    def start(self, kind=Program, site=None, host=True):
+    def start_watched(self, kind=Program, site=None, host=True):
         """A watcher (with a host unless told), then the program (plain unless told) against
         the test's site or the one given, once its item has registered."""
         watcher = Watcher(self.desktop, host=host)
         self.addCleanup(watcher.stop)
-        program = kind(self.desktop, site or self.site, env=self.recorder.env)
-        self.addCleanup(program.stop)
+        program = self.start(kind, site, env=self.recorder.env)
         self.assertTrue(wait_for(lambda: watcher.registered(), timeout=10), "the item registers")
         return watcher, program, watcher.registered()[-1]
 
@@ -107,62 +89,71 @@ class StatusNotifierItemTest(unittest.TestCase):
                                 "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", name)
 
     def test_activate_brings_a_minimised_window_back_in_place(self):
-        watcher, program, item = self.start()
+        watcher, program, item = self.start_watched()
         self.assertIn("false", self.item_property(item, "ItemIsMenu"))
         self.assertIn("Marovi音乐盒", self.item_property(item, "ToolTip"))
         self.assertIn("32, 32", self.item_property(item, "IconPixmap"))
         window = program.shown_window()
         before = window.geometry()
-        window.click(612 + 11, 4 + 11)  # minimise: into the tray
+        window.press("MinimizeButton")  # into the tray
         self.assertTrue(wait_for(window.hidden), f"withdrawn, not {window.wm_state()}")
         self.call(item, "Activate", "0", "0")
         self.assertTrue(wait_for(lambda: window.info()["mapped"]), "Activate shows it again")
         self.assertTrue(wait_for(lambda: window.geometry() == before), f"{window.geometry()} != {before}")
         self.call(item, "SecondaryActivate", "0", "0")  # gives no event
         self.call(item, "Scroll", "1", "vertical")
-        time.sleep(0.3)
+
+        def menu():
+            """The menu asked for after them shows: the program has taken the calls before."""
+            self.call(item, "ContextMenu", "400", "300")
+            return program.popup_menus
+        settled(menu)
+        self.desktop.run("xdotool", "key", "Escape")
+        self.assertTrue(wait_for(lambda: not program.popup_menus()))
+        settled(self.desktop.window_manager_sentinel)  # had the window been asked to move
         self.assertEqual(window.geometry(), before)
 
     def test_the_menu_opens_at_the_pointer_and_its_items_open_the_makers_pages(self):
-        watcher, program, item = self.start()
+        watcher, program, item = self.start_watched()
         program.shown_window()
         run = self.desktop.run
         base = len(self.recorder.opened())
+
+        # Dismissed: nothing happens. The items chosen after it go the same way to the
+        # browser, and are all that reach it.
+        self.call(item, "ContextMenu", "400", "300")
+        self.assertTrue(wait_for(lambda: program.popup_menus()))
+        run("xdotool", "key", "Escape")
+        self.assertTrue(wait_for(lambda: not program.popup_menus()))
+        self.assertIsNone(program.process.poll())
+
         for position, path in enumerate(LINKS, start=1):
-            run("xdotool", "mousemove", "400", "300")
+            self.desktop.point(400, 300)
             self.call(item, "ContextMenu", "400", "300")
-            self.assertTrue(wait_for(lambda: popup_menus(self.desktop, program)), "the menu shows")
+            self.assertTrue(wait_for(lambda: program.popup_menus()), "the menu shows")
             if position == 1:
-                self.assertIn((403, 303), popup_menus(self.desktop, program))
+                self.assertIn((403, 303), program.popup_menus())
                 self.desktop.screenshot("tray_menu")
             run("xdotool", "key", *(["Down"] * position), "Return")
             self.assertTrue(wait_for(lambda: len(self.recorder.opened()) >= base + position),
                             f"opened: {self.recorder.opened()}")
             self.assertEqual(self.recorder.opened()[base + position - 1],
                              f"http://127.0.0.1:{self.site.port}{path}")
-            wait_for(lambda: not popup_menus(self.desktop, program))
-
-        # Dismissed: nothing happens.
-        self.call(item, "ContextMenu", "400", "300")
-        self.assertTrue(wait_for(lambda: popup_menus(self.desktop, program)))
-        run("xdotool", "key", "Escape")
-        self.assertTrue(wait_for(lambda: not popup_menus(self.desktop, program)))
-        time.sleep(0.3)
+            wait_for(lambda: not program.popup_menus())
         self.assertEqual(len(self.recorder.opened()), base + len(LINKS))
-        self.assertIsNone(program.process.poll())
 
         # The exit item ends the program at once, and the icon goes with it.
         self.call(item, "ContextMenu", "400", "300")
-        self.assertTrue(wait_for(lambda: popup_menus(self.desktop, program)))
+        self.assertTrue(wait_for(lambda: program.popup_menus()))
         run("xdotool", "key", *(["Down"] * 6), "Return")
         self.assertEqual(program.process.wait(10), 0)
         self.assertTrue(wait_for(lambda: item in watcher.unregistered()), "the item is gone")
 
     def test_hyperlink_boxes_open_on_the_press_with_a_fallback_to_the_html_application(self):
-        watcher, program, item = self.start()
+        watcher, program, item = self.start_watched()
         window = program.shown_window()
         before = len(self.recorder.opened())
-        window.click(20 + 31, 5 + 8)  # HomeLink
+        window.press("HomeLink")
         self.assertTrue(wait_for(lambda: len(self.recorder.opened()) > before))
         self.assertEqual(self.recorder.opened()[-1], f"http://127.0.0.1:{self.site.port}/music/yyh/down/index.htm")
 
@@ -172,18 +163,16 @@ class StatusNotifierItemTest(unittest.TestCase):
         self.assertIn("url-recorder.desktop", html_only.handlers(self.desktop, "text/html"))
         # A second copy beside the first on the bus: the traced build, which does not hand over
         # to a running copy as the program does.
-        other = TracedProgram(self.desktop, self.site, env=html_only.env)
-        self.addCleanup(other.stop)
+        other = self.start(TracedProgram, env=html_only.env)
         self.assertTrue(wait_for(lambda: len(set(watcher.registered())) == 2, timeout=10))
         other_window = other.shown_window()
-        other_window.click(542 + 25, 6 + 8)  # BuyDiscLink
+        other_window.press("BuyDiscLink")
         self.assertTrue(wait_for(lambda: html_only.opened(), timeout=10), "the HTML application opened it")
         self.assertEqual(html_only.opened(), [f"http://127.0.0.1:{self.site.port}/music/yyh/buy/index.htm"])
 
     def test_the_icon_is_up_and_answers_before_the_start_up_fetch_ends(self):
-        slow = Site(self.desktop, hold_home_page=True)
-        self.addCleanup(slow.stop)
-        _, program, item = self.start(TracedProgram, slow)
+        slow = self.start_site(hold_home_page=True)
+        _, program, item = self.start_watched(TracedProgram, slow)
         window = program.find()
         self.assertTrue(wait_for(slow.fetching_home_page))
         self.assertFalse(window.info()["mapped"], "registered while the window is still hidden")
@@ -203,9 +192,9 @@ class StatusNotifierItemTest(unittest.TestCase):
         self.assertTrue(wait_for(lambda: window.info()["mapped"], timeout=10))
 
     def test_a_watcher_without_a_host_keeps_the_window_on_the_taskbar(self):
-        watcher, program, _ = self.start(host=False)
+        watcher, program, _ = self.start_watched(host=False)
         window = program.shown_window()
-        window.click(612 + 11, 4 + 11)
+        window.press("MinimizeButton")
         self.assertTrue(wait_for(window.minimised), f"minimised, not {window.wm_state()}")
         self.assertFalse(window.hidden(), "nothing would show the icon to bring it back")
         self.desktop.run("xdotool", "windowactivate", "--sync", window.id)
@@ -213,13 +202,13 @@ class StatusNotifierItemTest(unittest.TestCase):
 
         # A panel comes: from now on the window goes into the tray; then it goes again.
         watcher.set_host(True)
-        window.click(612 + 11, 4 + 11)
+        window.press("MinimizeButton")
         self.assertTrue(wait_for(window.hidden), f"withdrawn, not {window.wm_state()}")
         item = watcher.registered()[-1]
         self.call(item, "Activate", "0", "0")
         self.assertTrue(wait_for(lambda: window.wm_state() == "Normal"), "Activate brings it back")
         watcher.set_host(False)
-        window.click(612 + 11, 4 + 11)
+        window.press("MinimizeButton")
         self.assertTrue(wait_for(window.minimised), f"minimised, not {window.wm_state()}")
 
         # The panel goes while the window is in the tray: the window comes back onto the
@@ -227,7 +216,7 @@ class StatusNotifierItemTest(unittest.TestCase):
         self.desktop.run("xdotool", "windowactivate", "--sync", window.id)
         self.assertTrue(wait_for(lambda: window.wm_state() == "Normal"))
         watcher.set_host(True)
-        window.click(612 + 11, 4 + 11)
+        window.press("MinimizeButton")
         self.assertTrue(wait_for(window.hidden), f"withdrawn, not {window.wm_state()}")
         watcher.set_host(False)
         self.assertTrue(wait_for(window.minimised), f"back on the taskbar, not {window.wm_state()}")
@@ -263,7 +252,7 @@ class StatusNotifierItemTest(unittest.TestCase):
     def test_the_systems_requests_to_end_end_it_as_a_close_request(self):
         for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             with self.subTest(signal=number.name):
-                watcher, program, item = self.start(TracedProgram)
+                watcher, program, item = self.start_watched(TracedProgram)
                 program.shown_window()
                 program.process.send_signal(number)
                 self.assertEqual(program.process.wait(10), 0)
@@ -276,7 +265,7 @@ class StatusNotifierItemTest(unittest.TestCase):
                 watcher.stop()
 
     def test_the_item_registers_again_when_the_watcher_comes_back(self):
-        watcher, program, item = self.start()
+        watcher, program, item = self.start_watched()
         program.shown_window()
         watcher.stop()
         again = Watcher(self.desktop)
@@ -284,10 +273,9 @@ class StatusNotifierItemTest(unittest.TestCase):
         self.assertTrue(wait_for(lambda: item in again.registered(), timeout=10), "registered anew")
 
     def test_two_copies_at_once_give_two_icons(self):
-        watcher, first, item = self.start()
+        watcher, first, item = self.start_watched()
         # The program itself would hand over to the first copy: the traced build runs beside it.
-        second = TracedProgram(self.desktop, self.site, env=self.recorder.env)
-        self.addCleanup(second.stop)
+        second = self.start(TracedProgram, env=self.recorder.env)
         self.assertTrue(wait_for(lambda: len(set(watcher.registered())) == 2, timeout=10))
         self.assertIsNotNone(second.find())
 
@@ -314,38 +302,29 @@ class SessionBusLossTest(unittest.TestCase):
         icon = wait_for(lambda: program.tray_icon(window), timeout=10)
         self.assertIsNone(program.process.poll(), "the program runs on")
         self.assertIsNotNone(icon, "the icon moved to the panel's tray")
-        window.click(612 + 11, 4 + 11)
+        window.press("MinimizeButton")
         self.assertTrue(wait_for(window.hidden), f"withdrawn, not {window.wm_state()}")
         desktop.click(*icon)
         self.assertTrue(wait_for(lambda: window.wm_state() == "Normal"), "the tray icon brings it back")
 
 
-class XEmbedTrayTest(unittest.TestCase):
+class XEmbedTrayTest(DesktopTest):
     """No watcher: the icon sits in trayer, an XEmbed tray."""
 
-    @classmethod
-    def setUpClass(cls):
-        cls.desktop = Desktop(panel=False)
-        cls.site = Site(cls.desktop)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.site.stop()
-        cls.desktop.close()
+    panel = False
 
     def start_trayer(self):
         trayer = self.desktop.spawn(["trayer", "--edge", "top", "--align", "left", "--height", "32"])
         self.addCleanup(trayer.terminate)
         self.assertTrue(wait_for(lambda: self.desktop.run("xdotool", "search", "--class", "trayer").split()),
                         "trayer is up")
-        time.sleep(0.3)
+        self.assertTrue(wait_for(lambda: self.desktop.selection_owner("_NET_SYSTEM_TRAY_S0")), "and is the tray")
 
     def start_with_icon_in_trayer(self, kind=TracedProgram):
         """trayer, then the program (traced unless told) with its window shown and its icon
         in the tray."""
         self.start_trayer()
-        program = kind(self.desktop, self.site)
-        self.addCleanup(program.stop)
+        program = self.start(kind)
         window = program.shown_window()
         icon = wait_for(lambda: program.tray_icon(window), timeout=20)
         self.assertIsNotNone(icon, "the icon sits in the tray")
@@ -356,40 +335,43 @@ class XEmbedTrayTest(unittest.TestCase):
         run = self.desktop.run
         codes = lambda: [int(line.split()[-1]) for line in program.lines_starting("input tray ")]
         run("xdotool", "mousemove", str(icon[0]), str(icon[1]), "mousedown", "1")
-        time.sleep(0.5)  # a held button gives nothing, however long
+        # A held button gives nothing: not by the time the program has taken an event after it.
+        settled(program.configure_sentinel(window))
         self.assertEqual(codes(), [])
         run("xdotool", "mouseup", "1")
         self.assertTrue(wait_for(lambda: codes() == [1]), f"codes {codes()}")
-        time.sleep(0.5)  # apart from the click before, so that the next two make a double click
+        # A pause longer than the toolkit's double-click time (400 ms), as a user's, so that
+        # the next two clicks make a double click of their own and not one with the click before.
+        time.sleep(0.5)
         run("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
         self.assertTrue(wait_for(lambda: codes() == [1, 1, 2, 1]), f"a double click gives 1, 2, 1: {codes()}")
 
         run("xdotool", "mousedown", "3")
-        time.sleep(0.5)
+        settled(program.configure_sentinel(window))
         self.assertEqual(codes(), [1, 1, 2, 1], "a held right button gives nothing")
-        self.assertEqual(popup_menus(self.desktop, program), [])
+        self.assertEqual(program.popup_menus(), [])
         run("xdotool", "mouseup", "3")
         self.assertTrue(wait_for(lambda: codes() == [1, 1, 2, 1, 3]), f"codes {codes()}")
-        self.assertTrue(wait_for(lambda: popup_menus(self.desktop, program)), "the menu shows on the release")
+        self.assertTrue(wait_for(lambda: program.popup_menus()), "the menu shows on the release")
         run("xdotool", "key", "Escape")
 
     def test_the_tray_works_while_the_close_question_is_open(self):
         program, window, icon = self.start_with_icon_in_trayer()
-        window.click(658 + 11, 4 + 11)
+        window.press("CloseButton")
         dialog = program.find(DIALOG_TITLE)
         self.assertIsNotNone(dialog, "the question shows")
         self.assertTrue(wait_for(lambda: dialog.info()["mapped"]))
         self.desktop.click(*icon, button=3)
         self.assertTrue(program.wait_for_line("input tray 3"), "the click reached the program")
-        self.assertTrue(wait_for(lambda: popup_menus(self.desktop, program)), "and its menu shows")
+        self.assertTrue(wait_for(lambda: program.popup_menus()), "and its menu shows")
         self.desktop.screenshot("tray_menu_over_question")
         self.desktop.run("xdotool", "key", "Escape")
-        self.assertTrue(wait_for(lambda: not popup_menus(self.desktop, program)))
+        self.assertTrue(wait_for(lambda: not program.popup_menus()))
         self.assertTrue(dialog.info()["mapped"], "the question is still open")
 
         # The menu's exit item ends the program, and the open question goes with the window.
         self.desktop.click(*icon, button=3)
-        self.assertTrue(wait_for(lambda: popup_menus(self.desktop, program)))
+        self.assertTrue(wait_for(lambda: program.popup_menus()))
         self.desktop.run("xdotool", "key", *(["Down"] * 6), "Return")
         self.assertEqual(program.process.wait(10), 0)
         self.assertEqual(program.trace().count("event MainWindow OnWillBeDestroyed 684 480"), 1)
@@ -398,7 +380,7 @@ class XEmbedTrayTest(unittest.TestCase):
         program, window, icon = self.start_with_icon_in_trayer(Program)
         self.desktop.screenshot("xembed_tray")
         before = window.geometry()
-        window.click(612 + 11, 4 + 11)
+        window.press("MinimizeButton")
         self.assertTrue(wait_for(window.hidden), f"withdrawn, not {window.wm_state()}")
         self.desktop.click(*icon)
         self.assertTrue(wait_for(lambda: window.info()["mapped"]), "a click brings it back")
@@ -406,15 +388,14 @@ class XEmbedTrayTest(unittest.TestCase):
 
         # The tray sits at the top left, so the menu fits where it is asked to go.
         self.desktop.click(*icon, button=3)
-        self.assertTrue(wait_for(lambda: popup_menus(self.desktop, program)), "a right click shows the menu")
-        self.assertIn((icon[0] + 3, icon[1] + 3), popup_menus(self.desktop, program))
+        self.assertTrue(wait_for(lambda: program.popup_menus()), "a right click shows the menu")
+        self.assertIn((icon[0] + 3, icon[1] + 3), program.popup_menus())
         self.desktop.run("xdotool", "key", "Escape")
 
     def test_without_any_tray_minimise_keeps_the_window_on_the_taskbar(self):
-        program = Program(self.desktop, self.site)
-        self.addCleanup(program.stop)
+        program = self.start()
         window = program.shown_window()
-        window.click(612 + 11, 4 + 11)
+        window.press("MinimizeButton")
         self.assertTrue(wait_for(window.minimised), f"state {window.wm_state()}")
         self.desktop.run("xdotool", "windowactivate", "--sync", window.id)
         self.assertTrue(wait_for(lambda: window.info()["mapped"]), "the taskbar brings it back")

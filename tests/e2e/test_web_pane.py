@@ -11,15 +11,16 @@ Environment: MUSICBOX_BINARY, MUSICBOX_SCREENSHOTS.
 import os
 import re
 import subprocess
-import time
 import unittest
 import urllib.request
 
-from desktop import SOURCE, Desktop, Program, Site, UrlRecorder, Window, wait_for
+from desktop import CAPTION_BUTTONS, SOURCE, DesktopTest, UrlRecorder, frame_control, moved, near, settled, wait_for
 
 MAIN = "/music/yyh/V4.1/index.htm"
 TEST = "/music/yyh/test/"
 PANE = (-2, 25)  # where the main pane's page begins in the window
+PAGE_BACKGROUND = (0x20, 0x30, 0x40)  # test.css
+BESIDE_THE_ROWS = (PANE[0] + 670, PANE[1] + 300, 10, 10)  # in the window: no page puts anything there
 
 
 def row(n, column=0):
@@ -42,28 +43,25 @@ def handler_world():
     return UrlRecorder(["x-scheme-handler/" + s for s in schemes] + types)
 
 
-class WebPaneTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.desktop = Desktop()
+class WebPaneTest(DesktopTest):
+    with_site = False
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.desktop.close()
-
-    def start(self, page, world=None, site=None):
-        """The program with a test page as its main page, once the main pane shows it."""
+    def open_page(self, page, world=None, site=None, shown=True):
+        """The program with a test page as its main page, once the main pane shows it (or,
+        unless `shown`, once the pane is switched to: a page whose script never ends never
+        paints)."""
         self.world = world or handler_world()
-        if site is None:
-            site = Site(self.desktop, main_page=TEST + page)
-            self.addCleanup(site.stop)
-        self.site = site
-        program = Program(self.desktop, site, self.world.env)
-        self.addCleanup(program.stop)
+        self.site = site or self.start_site(main_page=TEST + page)
+        program = self.start(env=self.world.env)
         window = program.shown_window()
         self.assertTrue(wait_for(lambda: program.web_processes() == 1, timeout=12), "the switch happened")
-        time.sleep(0.8)
+        if shown:
+            self.assertTrue(wait_for(lambda: self.showing_page(window)), f"{page} shows")
         return program, window
+
+    def showing_page(self, window):
+        """Whether the main pane shows a test page now: their background where they have nothing."""
+        return near(self.desktop.grab().mean(*moved(BESIDE_THE_ROWS, *window.geometry()[:2])), PAGE_BACKGROUND)
 
     def press(self, window, n, column=0):
         window.click(*row(n, column))
@@ -71,7 +69,7 @@ class WebPaneTest(unittest.TestCase):
     # --- New windows ---------------------------------------------------------------------
 
     def test_new_windows_go_to_the_desktop_for_web_and_mail_addresses_only(self):
-        program, window = self.start("new-windows.htm")
+        program, window = self.open_page("new-windows.htm")
         base = f"http://127.0.0.1:{self.site.port}"
         # row, column, what the desktop is handed (None: nothing)
         cases = [
@@ -91,6 +89,11 @@ class WebPaneTest(unittest.TestCase):
             (4, 1, base + TEST + "once"),  # a one-time address
             (5, 1, None),  # opened empty, then sent to a file: address
         ]
+        addresses = {(n, column): handed for n, column, handed in cases}
+        # A row that hands nothing over is followed by one that is handed over the same way,
+        # which is then the only one handed over: a link's own target, a script's window.open,
+        # a window opened empty and then sent somewhere.
+        sentinels = {(2, 0): (5, 0), (3, 0): (1, 0), (6, 0): (1, 0), (5, 1): (3, 1)}
         for n, column, handed in cases:
             before = len(self.world.opened())
             self.press(window, n, column)
@@ -99,10 +102,16 @@ class WebPaneTest(unittest.TestCase):
                                 f"row {n}, {column}: nothing handed over")
                 self.assertEqual(self.world.opened()[before:], [handed], f"row {n}, {column}")
             else:
-                time.sleep(1.0)
+                after = sentinels[(n, column)]
+
+                def handed_after():
+                    """The row after it, handed over the same way, is handed over."""
+                    self.press(window, *after)
+                    return lambda: len(self.world.opened()) > before
+                settled(handed_after)
                 self.assertTrue(wait_for(lambda: program.web_processes() == 1),
                                 f"row {n}, {column}: no window is left behind")
-                self.assertEqual(self.world.opened()[before:], [], f"row {n}, {column}")
+                self.assertEqual(self.world.opened()[before:], [addresses[after]], f"row {n}, {column}")
         self.assertFalse([a for a in self.world.opened() if not a.startswith(("http:", "mailto:"))])
         # The program asked for none of the addresses it handed over: the browser is the first
         # to, and a one-time address still works there. The pane kept its page.
@@ -125,10 +134,15 @@ class WebPaneTest(unittest.TestCase):
         self.assertTrue(inside_page(shot.mean(*middle)), f"the linked page shows in the pane: {shot.mean(*middle)}")
 
     def test_fifty_pop_ups_without_a_click_open_nothing(self):
-        program, window = self.start("popups.htm")
+        program, window = self.open_page("popups.htm")
         self.assertTrue(wait_for(lambda: "popups=tried" in self.site.reports()))
-        time.sleep(1.0)
-        self.assertEqual(self.world.opened(), [])
+
+        def clicked():
+            """A window opened by a click after them goes the way theirs would have gone."""
+            self.press(window, 1)
+            return self.world.opened
+        settled(clicked)
+        self.assertEqual(self.world.opened(), [f"http://127.0.0.1:{self.site.port}{TEST}opened.htm?via=click"])
         self.assertFalse([r for r in self.site.reports() if "via=popup" in r])
 
     # --- Sessions ------------------------------------------------------------------------
@@ -149,9 +163,8 @@ class WebPaneTest(unittest.TestCase):
 
     def test_cookies_and_local_storage_outlive_the_program_even_with_two_copies_at_once(self):
         world = handler_world()
-        site = Site(self.desktop, main_page=TEST + "session.htm")
-        self.addCleanup(site.stop)
-        program, window = self.start("session.htm", world, site)
+        site = self.start_site(main_page=TEST + "session.htm")
+        program, window = self.open_page("session.htm", world, site)
         self.assertTrue(wait_for(lambda: len(self.sessions()) == 1))
         first = self.sessions()[0][0]
         self.close(program, window)
@@ -159,9 +172,7 @@ class WebPaneTest(unittest.TestCase):
         # Two copies at once: each sees the first run's values and adds its own. The copy whose
         # page runs second may already see what the other one's page set (they share the store);
         # it must never see anything else.
-        pair = [Program(self.desktop, site, world.env) for _ in range(2)]
-        for p in pair:
-            self.addCleanup(p.stop)
+        pair = [self.start(site=site, env=world.env) for _ in range(2)]
         windows = [p.shown_window() for p in pair]
         self.assertTrue(wait_for(lambda: len(self.sessions()) == 3, timeout=15), self.sessions())
         visits = self.sessions()[1:]
@@ -172,7 +183,7 @@ class WebPaneTest(unittest.TestCase):
         for p, w in zip(pair, windows):
             self.close(p, w)
 
-        program, window = self.start("session.htm", world, site)
+        program, window = self.open_page("session.htm", world, site)
         self.assertTrue(wait_for(lambda: len(self.sessions()) == 4))
         everyone = {s[0] for s in self.sessions()[:3]}
         self.assertEqual(self.sessions()[3][1], everyone, "no copy lost the other's cookie")
@@ -192,19 +203,44 @@ class WebPaneTest(unittest.TestCase):
         for pid in program.web_process_pids():
             os.kill(pid, 9)
 
-    def stopped_page_shows(self, window, name, timeout):
-        """Whether the program's own page for a page that stopped comes: its reload link's blue
-        where the test pages have their background."""
+    def stopped_page(self, window):
+        """A test of a screenshot: whether it shows the program's own page for a page that
+        stopped, its reload link's blue where the test pages have their background."""
         x, y = window.geometry()[:2]
         area = (x + PANE[0] + 350, y + PANE[1] + 80, 10, 10)
 
         def blue(shot):
             r, _, b = shot.mean(*area)
             return b > r + 60
+        return blue
+
+    def stopped_page_shows(self, window, name, timeout):
+        """Whether the program's own page for a page that stopped comes."""
+        blue = self.stopped_page(window)
         return blue(self.desktop.screenshot_when(name, blue, timeout))
 
+    def crash_sentinel(self, program, window):
+        """A sentinel (see settled) for the program's way with its pane's crashes: one more
+        crash in the same minute, which it answers with its own page again. The picture of
+        the page before it stays on the screen meanwhile; that the page has come back shows
+        in its link, which takes the pointer only in a web process that has it loaded."""
+        def crash_again():
+            """One more crash in the minute: the program's own page comes back, its link live."""
+            x, y = window.geometry()[:2]
+            self.desktop.point(x + PANE[0] + 600, y + PANE[1] + 300)  # off the link
+            self.assertTrue(wait_for(lambda: self.desktop.cursor_name() == "left_ptr"), self.desktop.cursor_name())
+            self.kill_web_process(program)
+            link = row(1)
+            moves = iter(range(1000))
+
+            def live_link():
+                self.desktop.point(x + link[0] + next(moves) % 2, y + link[1])  # each look a move over it
+                return self.desktop.cursor_name() == "pointer"
+            return live_link
+        return crash_again
+
     def test_a_killed_web_process_brings_its_page_back_three_times_a_minute(self):
-        program, window = self.start("plain.htm")
+        program, window = self.open_page("plain.htm")
         self.assertEqual(self.site.requests(MAIN), 1)
         for n in (2, 3, 4):
             self.kill_web_process(program)
@@ -213,7 +249,7 @@ class WebPaneTest(unittest.TestCase):
         # The fourth time in a minute the program's own page stays, and nothing is fetched.
         self.kill_web_process(program)
         self.assertTrue(self.stopped_page_shows(window, "web_pane_stopped_page", timeout=10))
-        time.sleep(1.0)
+        settled(self.crash_sentinel(program, window))
         self.assertEqual(self.site.requests(MAIN), 4)
         self.assertTrue(window.info()["mapped"])
         # Its link loads the page again.
@@ -222,30 +258,30 @@ class WebPaneTest(unittest.TestCase):
         self.close(program, window)
 
     def test_a_page_that_takes_memory_without_end_is_stopped_and_then_left_alone(self):
-        program, window = self.start("hog.htm")
+        program, window = self.open_page("hog.htm", shown=False)
         # Each load is stopped at the limit: three reloads, then the program's own page.
         self.assertTrue(wait_for(lambda: self.site.reports().count("hog=started") == 4, timeout=90),
                         self.site.reports().count("hog=started"))
         self.assertTrue(self.stopped_page_shows(window, "web_pane_memory_stopped", timeout=30))
-        time.sleep(2.0)
+        settled(self.crash_sentinel(program, window))
         self.assertEqual(self.site.reports().count("hog=started"), 4)
         self.assertEqual(self.site.requests(MAIN), 4)
         self.close(program, window)
 
     def test_a_page_that_loops_for_ever_leaves_the_frame_usable_and_ends_with_it(self):
-        program, window = self.start("loop.htm")
+        program, window = self.open_page("loop.htm", shown=False)
         self.assertTrue(wait_for(lambda: "loop=started" in self.site.reports()))
-        time.sleep(1.0)
+        self.assertTrue(wait_for(lambda: "loop=looping" in self.site.reports()), "the script is in its loop")
         pids = program.web_process_pids()
         self.assertEqual(len(pids), 1)
         # The frame answers: maximise and restore with its buttons.
         before = window.geometry()
         area = self.desktop.work_area()
-        window.click(635 + 11, 4 + 11)
+        window.press("MaximizeButton")
         maximised = wait_for(lambda: window.geometry() == area)
         self.desktop.screenshot("web_pane_loop_maximised")
         self.assertTrue(maximised, f"the maximise button answers: {window.geometry()}")
-        window.click(area[2] - 49 + 11, 4 + 11)
+        window.press("RestoreButton")
         self.assertTrue(wait_for(lambda: window.geometry()[2:] == before[2:]))
         self.close(program, window)
 
@@ -268,7 +304,7 @@ class WebPaneTest(unittest.TestCase):
         self.desktop.run("xdotool", "windowactivate", "--sync", window.id, "key", "--delay", "60", *keys)
 
     def test_reload_back_forward_and_zoom_keys_and_buttons(self):
-        program, window = self.start("plain.htm")
+        program, window = self.open_page("plain.htm")
         window.click(500, 300)  # into the page: the keys go to it
         # Reload: the server sees the page again.
         for n, key in ((2, "F5"), (3, "ctrl+r")):
@@ -307,24 +343,23 @@ class WebPaneTest(unittest.TestCase):
 
     # --- Downloads -----------------------------------------------------------------------
 
-    def program_window(self, program, title, timeout=10):
-        """A mapped window of the program with this title (a pattern), or None."""
-        def search():
-            for wid in self.desktop.run("xdotool", "search", "--all", "--onlyvisible", "--pid",
-                                        str(program.process.pid), "--name", title).split():
-                return wid
-            return None
-        return wait_for(search, timeout=timeout)
+    def window_titled(self, program, title):
+        """The program's shown window with this title (a pattern), once there is one, or None."""
+        found = wait_for(lambda: program.windows(title))
+        return found[0] if found else None
 
-    def transient_for(self, wid):
-        out = self.desktop.run("xprop", "-id", wid, "WM_TRANSIENT_FOR")
-        found = re.search(r"window id # (0x[0-9a-f]+)", out)
-        return int(found.group(1), 16) if found else None
+    def gone(self, program, window, title=None):
+        """Whether the program's dialogs over the window (those with this title only, if
+        given) have gone and the window has the keyboard back, as a user sees it before
+        pressing on the page again."""
+        if not wait_for(lambda: not program.windows(title, transient_for=window)):
+            return False
+        return wait_for(lambda: self.desktop.run("xdotool", "getwindowfocus").strip() == window.id)
 
     def save_dialog(self, program, window):
-        dialog = self.program_window(program, "^另存为$")
+        dialog = self.window_titled(program, "^另存为$")
         self.assertIsNotNone(dialog, "the save dialog shows")
-        self.assertEqual(self.transient_for(dialog), int(window.id), "it belongs to the window")
+        self.assertEqual(dialog.transient_for(), window.id, "it belongs to the window")
         return dialog
 
     def downloads(self):
@@ -335,31 +370,32 @@ class WebPaneTest(unittest.TestCase):
         tells the user where the file is."""
         self.press(window, n)
         dialog = self.save_dialog(program, window)
-        self.desktop.run("xdotool", "windowactivate", "--sync", dialog, "key", "Return")
-        told = self.program_window(program, "^下载完成$")
+        self.desktop.run("xdotool", "windowactivate", "--sync", dialog.id, "key", "Return")
+        told = self.window_titled(program, "^下载完成$")
         self.assertIsNotNone(told, f"row {n}: the user is told where the file is")
-        self.assertEqual(self.transient_for(told), int(window.id))
+        self.assertEqual(told.transient_for(), window.id)
         return told
 
     def test_a_download_asks_where_and_keeps_nothing_it_did_not_finish(self):
-        program, window = self.start("downloads.htm")
+        program, window = self.open_page("downloads.htm")
         # Cancelled in the save dialog: nothing written, nothing fetched beyond the headers.
         self.press(window, 0)
         dialog = self.save_dialog(program, window)
         self.desktop.screenshot("web_pane_save_dialog")
         self.assertEqual(self.downloads(), [])
-        self.desktop.run("xdotool", "windowactivate", "--sync", dialog, "key", "Escape")
-        self.assertTrue(wait_for(lambda: not self.program_window(program, "^另存为$", timeout=0)))
-        time.sleep(0.5)
+        self.desktop.run("xdotool", "windowactivate", "--sync", dialog.id, "key", "Escape")
+        self.assertTrue(self.gone(program, window, "^另存为$"))
         self.assertEqual(self.downloads(), [])
 
         # Saved where the dialog starts, the user's download folder, whole; then told where.
+        # It goes the cancelled one's way after it: anything that one wrote would be beside it.
         told = self.save_where_offered(program, window, 0)
         self.desktop.screenshot("web_pane_downloaded")
         self.assertEqual(self.downloads(), ["song.bin"])
         with open(os.path.join(self.world.downloads, "song.bin"), "rb") as f:
             self.assertEqual(f.read(), bytes(range(256)) * 4096)
-        self.desktop.run("xdotool", "windowactivate", "--sync", told, "key", "Return")
+        self.desktop.run("xdotool", "windowactivate", "--sync", told.id, "key", "Return")
+        self.assertTrue(self.gone(program, window, "^下载完成$"))
         os.remove(os.path.join(self.world.downloads, "song.bin"))
 
         # Hostile names end as plain names in the chosen folder; a type the pane cannot
@@ -367,58 +403,58 @@ class WebPaneTest(unittest.TestCase):
         for n, expected in ((2, "bashrc"), (3, "passwd"), (4, "table.dat")):
             told = self.save_where_offered(program, window, n)
             self.assertEqual(self.downloads(), [expected])
-            self.desktop.run("xdotool", "windowactivate", "--sync", told, "key", "Return")
-            wait_for(lambda: not self.program_window(program, "^下载完成$", timeout=0))
+            self.desktop.run("xdotool", "windowactivate", "--sync", told.id, "key", "Return")
+            self.assertTrue(self.gone(program, window, "^下载完成$"))
             os.remove(os.path.join(self.world.downloads, expected))
         self.assertFalse(os.path.exists(os.path.join(self.desktop.home, ".bashrc")))
 
         # Without end: its window shows it going; Cancel stops it and leaves nothing.
         self.press(window, 1)
         dialog = self.save_dialog(program, window)
-        self.desktop.run("xdotool", "windowactivate", "--sync", dialog, "key", "Return")
-        progress = self.program_window(program, "^正在下载$")
+        self.desktop.run("xdotool", "windowactivate", "--sync", dialog.id, "key", "Return")
+        progress = self.window_titled(program, "^正在下载$")
         self.assertIsNotNone(progress, "the download's window shows")
-        self.assertEqual(self.transient_for(progress), int(window.id))
+        self.assertEqual(progress.transient_for(), window.id)
         def written():
             return sum(os.path.getsize(os.path.join(self.world.downloads, f)) for f in self.downloads())
         self.assertTrue(wait_for(lambda: written() > 100000), self.downloads())
         self.desktop.screenshot("web_pane_download_progress")
-        progress_window = Window(self.desktop, progress)
-        _, _, width, height = progress_window.geometry()
-        progress_window.click(width // 2, height - 20)  # Cancel
-        self.assertTrue(wait_for(lambda: not self.program_window(program, "^正在下载$", timeout=0)))
+        _, _, width, height = progress.geometry()
+        progress.click(width // 2, height - 20)  # Cancel
+        self.assertTrue(self.gone(program, window, "^正在下载$"))
         self.assertTrue(wait_for(lambda: "endless=closed" in self.site.reports()), "the transfer stops")
         self.assertEqual(self.downloads(), [])
-        self.assertIsNone(self.program_window(program, "^下载", timeout=0.5), "no message after Cancel")
+
+        # No message after Cancel: a download saved after it is told about, and nothing else.
+        told = self.save_where_offered(program, window, 0)
+        self.assertEqual([w.id for w in program.windows("^下载")], [told.id], "no message after Cancel")
+        self.assertEqual(self.downloads(), ["song.bin"])
+        self.desktop.run("xdotool", "windowactivate", "--sync", told.id, "key", "Return")
         self.close(program, window)
 
     # --- The engine's dialogs ------------------------------------------------------------
 
-    def dialogs_over(self, program, window):
-        """The program's mapped windows that are transient for its main window."""
-        found = []
-        for wid in self.desktop.run("xdotool", "search", "--all", "--onlyvisible", "--pid",
-                                    str(program.process.pid), "--name", ".*").split():
-            if wid != window.id and self.transient_for(wid) == int(window.id):
-                found.append(wid)
-        return found
-
     def answer(self, program, window, keys=(), text=None, what=""):
-        dialogs = wait_for(lambda: self.dialogs_over(program, window))
+        dialogs = wait_for(lambda: program.windows(transient_for=window))
+        if not dialogs:
+            self.desktop.screenshot("web_pane_dialog_missing")
         self.assertEqual(len(dialogs or []), 1, f"{what}: one dialog, transient for the window")
-        self.desktop.run("xdotool", "windowactivate", "--sync", dialogs[0])
-        time.sleep(0.3)
+        self.desktop.run("xdotool", "windowactivate", "--sync", dialogs[0].id)
+        # The keys go where the X server's focus is once they are sent, and reach the dialog
+        # after the focus did, in the order the X server sent them.
+        self.assertTrue(wait_for(lambda: self.desktop.run("xdotool", "getwindowfocus").strip() == dialogs[0].id),
+                        f"{what}: the dialog has the keyboard")
         if text:
             self.desktop.run("xdotool", "type", "--delay", "30", text)
         if keys:
             self.desktop.run("xdotool", "key", "--delay", "60", *keys)
-        gone = wait_for(lambda: not self.dialogs_over(program, window))
+        gone = self.gone(program, window)
         if not gone:
             self.desktop.screenshot("web_pane_dialog_left")
         self.assertTrue(gone, f"{what}: the dialog goes")
 
     def test_alert_confirm_prompt_login_upload_and_print_dialogs_belong_to_the_window(self):
-        program, window = self.start("dialogs.htm")
+        program, window = self.open_page("dialogs.htm")
         # row, keys, what the page reports
         cases = [
             (0, ["Return"], "alert=closed"),
@@ -429,7 +465,7 @@ class WebPaneTest(unittest.TestCase):
         for n, keys, report in cases:
             self.press(window, n)
             if n == 0:
-                wait_for(lambda: self.dialogs_over(program, window))
+                wait_for(lambda: program.windows(transient_for=window))
                 self.desktop.screenshot("web_pane_alert")
             self.answer(program, window, keys, what=report)
             self.assertTrue(wait_for(lambda: report in self.site.reports()), report)
@@ -467,7 +503,7 @@ class WebPaneTest(unittest.TestCase):
 
     def test_films_play_and_fill_the_screen_until_escape(self):
         subprocess.run([os.path.join(SOURCE, "demo-site/make_films.py")], check=True)
-        program, window = self.start("film.htm")
+        program, window = self.open_page("film.htm")
         self.assertTrue(wait_for(lambda: max(self.film_positions("mp4"), default=0) >= 1.0, timeout=15),
                         f"mp4: {self.film_positions('mp4')[-5:]}")
         before = window.geometry()
@@ -488,36 +524,39 @@ class WebPaneTest(unittest.TestCase):
             shot = self.desktop.screenshot_when(f"web_pane_film_fullscreen_{state}", film_green)
             self.assertTrue(film_green(shot), f"{state}: the film shows on the whole screen")
             # The film covers the screen: the frame's buttons are gone from the top right corner.
-            self.assertNotEqual(shot.mean(1024 - 49, 4, 23, 23),
-                                frame.mean(before[0] + before[2] - 49, before[1] + 4, 23, 23), state)
+            self.assertNotEqual(shot.mean(*frame_control("MaximizeButton", 1024)),
+                                frame.mean(*moved(frame_control("MaximizeButton", before[2]), *before[:2])), state)
             self.desktop.run("xdotool", "key", "Escape")
             self.assertTrue(wait_for(lambda: window.geometry() == before), f"{state}: {window.geometry()}")
             x, y = before[:2]
-            buttons = [(x + left, y + 4, 23, 23) for left in (612, 635, 658)]  # the caption buttons
+            buttons = [moved(frame_control(name, before[2]), x, y) for name in CAPTION_BUTTONS]
             back = self.desktop.screenshot_when(f"web_pane_film_back_{state}", lambda shot: all(
                 shot.mean(*b) == frame.mean(*b) for b in buttons))
             for b in buttons:  # are where they were
                 self.assertEqual(back.mean(*b), frame.mean(*b), f"{state}: {b}")
         program.stop()
 
-        program, window = self.start("film-webm.htm")
+        program, window = self.open_page("film.htm?film=webm")
         # The test desktop's sound device takes samples as fast as they come, so a film may
         # run to its end in a moment: that its position moved on is what is checked.
         self.assertTrue(wait_for(lambda: max(self.film_positions("webm"), default=0) >= 1.0, timeout=15),
                         f"webm: {self.film_positions('webm')[-5:]}")
 
 
-class MediaControlsTest(unittest.TestCase):
+class MediaControlsTest(DesktopTest):
     """The engine's media controls on the session bus, as a desktop panel sees them."""
 
-    def setUp(self):
-        self.desktop = Desktop()
-        self.addCleanup(self.desktop.close)
-        self.desktop.start_session_bus()
-        self.desktop.env["LC_ALL"] = "C.UTF-8"  # gdbus prints the name as it is
+    session_bus = True
+    with_site = False
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.desktop.env["LC_ALL"] = "C.UTF-8"  # gdbus prints the name as it is
         subprocess.run([os.path.join(SOURCE, "demo-site/make_films.py")], check=True)
-        self.site = Site(self.desktop, main_page=TEST + "film.htm")
-        self.addCleanup(self.site.stop)
+
+    def setUp(self):
+        self.site = self.start_site(main_page=TEST + "film.htm")
 
     def call(self, name, interface, method, *args):
         return self.desktop.run("gdbus", "call", "--session", "--dest", name, "--object-path",
@@ -537,8 +576,7 @@ class MediaControlsTest(unittest.TestCase):
         return reports[-1].endswith("paused=true") if reports else None
 
     def test_a_panel_pauses_and_plays_the_film(self):
-        program = Program(self.desktop, self.site, handler_world().env)
-        self.addCleanup(program.stop)
+        program = self.start(env=handler_world().env)
         program.shown_window()
         players = wait_for(self.players, timeout=15)
         self.assertEqual(len(players or []), 1, "one player on the bus")
