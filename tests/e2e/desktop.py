@@ -123,8 +123,9 @@ class Desktop:
         with open(os.path.join(self.home, ".asoundrc"), "w") as f:
             f.write("pcm.!default { type null }\nctl.!default { type hw card 0 }\n")
         self.spawn(["openbox"])
+        # Bounded generously: on a machine busy with other work openbox has taken over 30 s.
         assert wait_for(lambda: "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"),
-                        timeout=30), "the window manager is up"
+                        timeout=60), "the window manager is up"
         self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
         if panel:
             # The stock panel, put where the test asks (tint2's panel_position).
