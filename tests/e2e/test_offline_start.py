@@ -205,7 +205,7 @@ class OfflineStartTest(unittest.TestCase):
         # The start-up fetch gives up after 20 s of silence; then the window shows.
         self.assertTrue(wait_for(lambda: (window.info() or {}).get("mapped"), timeout=40))
         self.assertTrue(wait_for(lambda: program.web_processes() == 1, timeout=12), "the switch happened")
-        window.click(658 + 11, 4 + 11)
+        window.press("CloseButton")
         dialog = program.find(DIALOG_TITLE)
         self.assertIsNotNone(dialog, "the question shows")
         self.assertTrue(wait_for(lambda: (dialog.info() or {}).get("mapped")))

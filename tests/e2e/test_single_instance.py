@@ -10,7 +10,6 @@ import unittest
 
 from desktop import BINARY, TITLE, Desktop, Program, Site, wait_for
 
-MINIMISE = (612 + 11, 4 + 11)  # the minimise button, in the window
 LAUNCH_TOKENS = ["DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN"]
 
 
@@ -187,7 +186,7 @@ class SingleInstanceTest(unittest.TestCase):
     def test_a_minimised_window_comes_back_in_place_on_a_second_start(self):
         program, window = self.start_shown_in_tray()
         place = window.geometry()
-        ways = [("into the tray by its button", lambda: window.click(*MINIMISE), window.hidden),
+        ways = [("into the tray by its button", lambda: window.press("MinimizeButton"), window.hidden),
                 ("onto the taskbar by the window manager",
                  lambda: self.desktop.run("xdotool", "windowminimize", window.id), window.minimised)]
         for name, minimise, minimised in ways:
@@ -246,7 +245,7 @@ class SingleInstanceTest(unittest.TestCase):
         for name, tokens, in_tray, expected in cases:
             with self.subTest(name):
                 if in_tray:
-                    window.click(*MINIMISE)
+                    window.press("MinimizeButton")
                     self.assertTrue(wait_for(window.hidden))
                 self.start_again(tokens)
                 self.assertTrue(wait_for(lambda: f'remove: ID="{expected}"' in listener.read()), listener.read())

@@ -222,22 +222,21 @@ class StatusNotifierItemTest(DesktopTest):
         self.assertTrue(wait_for(window.minimised), f"back on the taskbar, not {window.wm_state()}")
 
     def test_the_window_answers_while_the_watcher_keeps_the_program_waiting(self):
-        watcher, program, _ = self.start()
+        watcher, program, _ = self.start_watched()
         window = program.shown_window()
         self.assertTrue(wait_for(lambda: "host-asked" in watcher.read()), "the item knows of the panel")
         watcher.tell("hold", "holding")
         watcher.set_host(False)  # the item asks whether a panel is left, and hears nothing yet
-        window.click(612 + 11, 4 + 11)
+        window.press("MinimizeButton")
         self.assertTrue(wait_for(window.hidden), f"into the tray it last knew of, not {window.wm_state()}")
         watcher.tell("answer", "answered")
         self.assertTrue(wait_for(window.minimised), f"no panel: back on the taskbar, not {window.wm_state()}")
 
     def test_a_watcher_that_comes_takes_the_icon_over_with_the_window_in_the_tray(self):
-        program = TracedProgram(self.desktop, self.site, env=self.recorder.env)
-        self.addCleanup(program.stop)
+        program = self.start(TracedProgram, env=self.recorder.env)
         window = program.shown_window()
         self.assertIsNotNone(wait_for(lambda: program.tray_icon(window), timeout=20), "in the panel's XEmbed tray")
-        window.click(612 + 11, 4 + 11)
+        window.press("MinimizeButton")
         self.assertTrue(wait_for(window.hidden), f"withdrawn, not {window.wm_state()}")
         watcher = Watcher(self.desktop)
         self.addCleanup(watcher.stop)
