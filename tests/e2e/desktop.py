@@ -122,10 +122,20 @@ class Desktop:
         self.env["HOME"] = self.home
         with open(os.path.join(self.home, ".asoundrc"), "w") as f:
             f.write("pcm.!default { type null }\nctl.!default { type hw card 0 }\n")
-        self.spawn(["openbox"])
+        # The server answers before anything is started on it. openbox that could not open the
+        # display all the same (seen while another server of the same number was still going
+        # away) has ended, and is started again.
+        assert wait_for(lambda: subprocess.run(["xprop", "-root"], env=self.env, capture_output=True).returncode == 0,
+                        timeout=30), "the X server answers"
+        window_manager, starts = self.spawn(["openbox"]), 1
+
+        def window_manager_up():
+            nonlocal window_manager, starts
+            if window_manager.poll() is not None and starts < 3:
+                window_manager, starts = self.spawn(["openbox"]), starts + 1
+            return "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK")
         # Bounded generously: on a machine busy with other work openbox has taken over 30 s.
-        assert wait_for(lambda: "window id" in self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"),
-                        timeout=60), "the window manager is up"
+        assert wait_for(window_manager_up, timeout=60), "the window manager is up"
         self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
         if panel:
             # The stock panel, put where the test asks (tint2's panel_position).
