@@ -275,10 +275,20 @@ class RealWindowTest(DesktopTest):
     def test_the_close_button_asks_first(self):
         program = self.start()
         window = program.shown_window()
+        # Away from the screen's centre, so that a question centred on the screen is told
+        # from one centred on the window.
+        self.desktop.run("xdotool", "windowmove", "--sync", window.id, "20", "30")
+        self.assertTrue(wait_for(lambda: window.geometry()[:2] == (20, 30)), window.geometry())
         window.press("CloseButton")
         dialog = program.find(DIALOG_TITLE)
         self.assertIsNotNone(dialog, "the question shows")
         self.assertTrue(wait_for(lambda: dialog.info()["mapped"]))
+        self.assertEqual(dialog.transient_for(), window.id, "the question belongs to the window")
+        x, y, width, height = window.geometry()
+        dx, dy, dwidth, dheight = dialog.geometry()
+        self.assertTrue(abs((dx + dwidth / 2) - (x + width / 2)) <= 30 and
+                        abs((dy + dheight / 2) - (y + height / 2)) <= 30,
+                        f"centred on the window: {dialog.geometry()} over {window.geometry()}")
         self.desktop.screenshot("close_question")
         self.desktop.run("xdotool", "windowactivate", "--sync", dialog.id, "key", "alt+n")
         self.assertTrue(wait_for(lambda: not (dialog.info() or {}).get("mapped")))

@@ -235,10 +235,14 @@ void GtkBackend::QueueWindowDestruction() {
 // the window goes while it is open (by the tray menu's exit item or the system): the
 // program must not wait on a question about a window that is gone.
 int GtkBackend::ShowYesNoBox(const Text& text, const Text& title) {
-    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GtkDialogFlags{}, GTK_MESSAGE_OTHER,
+    // A dialog of the window, centred on it; not modal in the toolkit's sense, which would
+    // take the tray's input too: the window alone is made insensitive below.
+    GtkWindow* parent = window_ != nullptr ? GTK_WINDOW(window_) : nullptr;
+    GtkWidget* dialog = gtk_message_dialog_new(parent, GtkDialogFlags{}, GTK_MESSAGE_OTHER,
                                                GTK_BUTTONS_YES_NO, "%s", ToUtf8(text).c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), ToUtf8(title).c_str());
-    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+    gtk_window_set_position(GTK_WINDOW(dialog),
+                            parent != nullptr ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
     gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
     Question question{g_main_loop_new(nullptr, FALSE), GTK_RESPONSE_NONE};
     g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog*, int response, gpointer user) {
