@@ -11,6 +11,8 @@ desktop_packages=(xvfb openbox tint2 trayer xdotool x11-utils imagemagick dbus l
                   at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pyatspi)
 test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
                desktop-file-utils appstream
+               # a network of the offline-start tests' own (unshare, nsenter, ip)
+               util-linux iproute2
                # making the demo site's films (demo-site/make_films.py)
                gstreamer1.0-tools gstreamer1.0-plugins-ugly)
 

@@ -36,8 +36,8 @@
 //
 // The web objects have files and lifetimes of their own, each connecting its own signals
 // and disconnecting them when it goes: the session (web_session.h) with its downloads
-// (download_job.h) and new windows (new_window.h), and a WebPane (web_pane.h) for each pane
-// with its page's dialogs (page_dialog.h).
+// (download_job.h), and a WebPane (web_pane.h) for each pane with its page's dialogs
+// (page_dialog.h) and the windows its page opened empty (new_window.h).
 #pragma once
 
 #include <gtk/gtk.h>

@@ -236,7 +236,7 @@ void SimBackend::QuitLoop() {
 
 void SimBackend::Post(std::function<void()> report) { posted_.push_back(std::move(report)); }
 
-// Posted work first (reports, a queued destruction, a menu choice), then scripted user
+// Posted work first (reports, a menu choice, a queued destruction), then scripted user
 // actions, and timers only when nothing else is waiting, as a message loop delivers them.
 void SimBackend::Pump(long until) {
     const bool nested = until != Forever;
@@ -251,12 +251,6 @@ void SimBackend::Pump(long until) {
             destructionPending_ = false;
             input_->InputQueuedDestruction();
             if (!running_) return;
-            continue;
-        }
-        if (postedMenuChoice_) {
-            const ControlId item = *postedMenuChoice_;
-            postedMenuChoice_.reset();
-            input_->InputMenuChosen(item);
             continue;
         }
         const long nextAction = actions_.empty() ? Forever : actions_.begin()->first;
@@ -348,7 +342,8 @@ void SimBackend::PopupTrayMenu() {
         menuChoices_.erase(menuChoices_.begin());
     }
     Pump(now_ + choice.openFor);  // the menu's own loop goes on delivering timers
-    postedMenuChoice_ = choice.item;
+    // The choice reaches the program once the handler that opened the menu has returned.
+    if (choice.item) Post([this, item = *choice.item] { input_->InputMenuChosen(item); });
 }
 
 bool SimBackend::OpenUri(const std::string& url) {

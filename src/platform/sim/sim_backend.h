@@ -151,8 +151,8 @@ private:
     // Delivers what falls due until `until` (or, with Forever, until nothing is left to do
     // or the loop is told to quit).
     void Pump(long until);
-    // A report that arises while the host calls the backend, delivered by the loop first of
-    // all once the call has returned.
+    // A report that arises while the host calls the backend (a menu choice among them),
+    // delivered by the loop first of all once the call has returned.
     void Post(std::function<void()> report);
     void Record(std::string what);
     void RunUserDrag();
@@ -175,7 +175,6 @@ private:
     std::map<ControlId, bool> shown_;
     std::map<ControlId, bool> alive_;
     std::vector<std::function<void()>> posted_;  // reports, oldest first
-    std::optional<ControlId> postedMenuChoice_;
     bool destructionPending_ = false;
     bool running_ = false;
     bool windowCreated_ = false;
