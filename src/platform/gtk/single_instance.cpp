@@ -3,13 +3,25 @@
 #include <gdk/gdk.h>
 #include <gdk/gdkx.h>
 
+#include <array>
 #include <cassert>
 #include <chrono>
+#include <cstddef>
 
+#include "frame/texts.h"
 #include "platform/http/http_client.h"
 
 namespace musicbox::gtk {
 namespace {
+
+// The program's id on the session bus: ProgramId with its dash as the dot of a
+// reverse-DNS name, "marovi.musicbox" (the maker has no domain known to the program).
+constexpr std::array<char, sizeof(ProgramId)> ApplicationId = [] {
+    std::array<char, sizeof(ProgramId)> id{};
+    for (std::size_t i = 0; i < sizeof(ProgramId); ++i)
+        id[i] = ProgramId[i] == '-' ? '.' : ProgramId[i];
+    return id;
+}();
 
 // The launcher's tokens, as the environment gives them to a new start and as GTK names
 // them in the platform data of "activate": a Wayland compositor's activation token, and an

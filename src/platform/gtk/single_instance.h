@@ -9,22 +9,9 @@
 
 #include <gio/gio.h>
 
-#include <array>
-#include <cstddef>
 #include <string>
 
-#include "frame/texts.h"
-
 namespace musicbox::gtk {
-
-// The program's id on the session bus: ProgramId with its dash as the dot of a
-// reverse-DNS name, "marovi.musicbox" (the maker has no domain known to the program).
-inline constexpr std::array<char, sizeof(ProgramId)> ApplicationId = [] {
-    std::array<char, sizeof(ProgramId)> id{};
-    for (std::size_t i = 0; i < sizeof(ProgramId); ++i)
-        id[i] = ProgramId[i] == '-' ? '.' : ProgramId[i];
-    return id;
-}();
 
 class SingleInstance {
 public:

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <memory>
 #include <string_view>
 
 #include "frame/ids.h"
