@@ -48,6 +48,15 @@ TEST(PaneRulesTest, TheBrowsersKeysAndOnlyThoseAreTheHosts) {
         EXPECT_EQ(PaneCommandForKey(c.modifiers, c.key), c.command)
             << "modifiers " << c.modifiers << " key " << c.key;
     }
+    // The wheel zooms with Ctrl alone (Shift and Num Lock aside), else the page scrolls.
+    for (const auto& [modifiers, zooms] : {std::pair{Ctrl, true},
+                                           {Ctrl | Shift, true},
+                                           {Ctrl | GDK_MOD2_MASK, true},
+                                           {0u, false},
+                                           {Shift, false},
+                                           {Alt, false},
+                                           {Ctrl | Alt, false}})
+        EXPECT_EQ(WheelZooms(modifiers), zooms) << "modifiers " << modifiers;
     EXPECT_EQ(PaneCommandForButton(8), PaneCommand::Back);
     EXPECT_EQ(PaneCommandForButton(9), PaneCommand::Forward);
     for (unsigned button : {1u, 2u, 3u, 4u, 5u, 10u})
@@ -249,9 +258,9 @@ TEST(PaneRulesTest, AConfigureReportOfTheSizeBeforeAWriteKeepsTheWrittenSize) {
     EXPECT_EQ(filter.Reported({684, 480}), Kept);
     EXPECT_EQ(filter.Reported({700, 500}), (Size{700, 500}));
 
-    // Writing back the size the window has is no write at all.
+    // Writing back the size the window has is no write at all: a report of it is taken.
     filter.Written({700, 500});
-    EXPECT_EQ(filter.Reported({650, 450}), (Size{650, 450}));
+    EXPECT_EQ(filter.Reported({700, 500}), (Size{700, 500}));
 
     // A window made at a size has that size until it is told otherwise.
     filter.Created({684, 480});

@@ -28,6 +28,14 @@ TEST(WebRulesTest, OnlyWebAndMailAddressesLeaveAsNewWindows) {
     EXPECT_EQ(KindOfNewWindowAddress(nullptr), NewWindowAddress::Refused);
 }
 
+TEST(WebRulesTest, OnlyTheEmptyPageOrNoAddressIsBlank) {
+    for (const char* address : {static_cast<const char*>(nullptr), "", "about:blank"})
+        EXPECT_TRUE(IsBlankAddress(address)) << (address ? address : "null");
+    for (const char* address : {"about:blank#x", "about:blankx", "about:srcdoc", " ",
+                                "http://example.com/", "ABOUT:BLANK"})
+        EXPECT_FALSE(IsBlankAddress(address)) << address;
+}
+
 TEST(WebRulesTest, ADownloadsNameIsAPlainFileName) {
     const std::pair<const char*, const char*> cases[] = {
         {"song.bin", "song.bin"},

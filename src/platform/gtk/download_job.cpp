@@ -32,7 +32,7 @@ DownloadJob::~DownloadJob() {
     if (!finished_) {
         // Ends with the program: nothing is said, and what was written goes.
         webkit_download_cancel(download_);
-        failed_ = cancelled_ = true;
+        failed_ = true;
     }
     if (failed_ && !file_.empty()) g_remove(file_.c_str());
     if (window_ != nullptr) {

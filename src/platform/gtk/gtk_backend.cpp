@@ -50,7 +50,6 @@ GtkBackend::~GtkBackend() {
     FinishRetiring();
     DestroyWindow();
     session_.reset();
-    if (destructionSource_ != 0) g_source_remove(destructionSource_);
     if (postedSource_ != 0) g_source_remove(postedSource_);
 }
 

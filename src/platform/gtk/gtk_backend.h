@@ -142,8 +142,8 @@ private:
     }
 
     // gtk_window.cpp
-    // A report that arises while the host calls the backend, delivered by the loop once the
-    // call has returned, before timers and input.
+    // A report that arises while the host calls the backend (and the queued destruction),
+    // delivered by the loop once the call has returned, before timers and input.
     void Post(std::function<void()> report);
     void ConnectWindowSignals();
     static gboolean OnConfigure(GtkWidget*, GdkEventConfigure*, gpointer);
@@ -206,7 +206,6 @@ private:
     // A destroyed pane whose picture stays a moment under the pane shown in its place.
     std::unique_ptr<WebPane> retiringPane_;
     guint retiringSource_ = 0;
-    guint destructionSource_ = 0;
     std::vector<std::function<void()>> posted_;  // reports, oldest first
     guint postedSource_ = 0;
     // Which of the window manager's reported sizes the host is given.

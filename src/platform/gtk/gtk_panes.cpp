@@ -18,7 +18,7 @@ WebSession& GtkBackend::Session() {
     if (session_ == nullptr) {
         session_ = std::make_unique<WebSession>(
             [this] { return window_ != nullptr ? GTK_WINDOW(window_) : nullptr; },
-            [this](const std::string& url) { return OpenUri(url); });
+            [this](const std::string& url) { OpenUri(url); });
     }
     return *session_;
 }

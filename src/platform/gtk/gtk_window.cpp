@@ -212,19 +212,11 @@ void GtkBackend::Post(std::function<void()> report) {
         this, nullptr);
 }
 
-// The queued destruction comes before timers and input, which the loop dispatches at the
-// default priority: a timer that is due when the handler returns does not run first.
+// The queued destruction is posted as the reports are, before timers and input, which the
+// loop dispatches at the default priority: a timer that is due when the handler returns
+// does not run first.
 void GtkBackend::QueueWindowDestruction() {
-    if (destructionSource_ != 0) return;
-    destructionSource_ = g_idle_add_full(
-        G_PRIORITY_HIGH,
-        +[](gpointer user) -> gboolean {
-            auto* self = static_cast<GtkBackend*>(user);
-            self->destructionSource_ = 0;
-            self->input_->InputQueuedDestruction();
-            return G_SOURCE_REMOVE;
-        },
-        this, nullptr);
+    Post([this] { input_->InputQueuedDestruction(); });
 }
 
 // --- The Yes/No box ----------------------------------------------------------------------

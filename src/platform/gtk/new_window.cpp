@@ -1,8 +1,7 @@
 #include "platform/gtk/new_window.h"
 
-#include <string_view>
-
 #include "platform/gtk/web_objects.h"
+#include "platform/gtk/web_rules.h"
 
 namespace musicbox::gtk {
 namespace {
@@ -11,10 +10,6 @@ namespace {
 constexpr guint BlankWindowSeconds = 30;
 
 }  // namespace
-
-bool IsBlankAddress(const char* address) {
-    return address == nullptr || *address == '\0' || std::string_view(address) == "about:blank";
-}
 
 BlankWindow::BlankWindow(WebKitWebView* opener, Ended ended)
     : ended_(std::move(ended)),

@@ -38,7 +38,4 @@ private:
     guint timeout_ = 0;
 };
 
-// Whether a new window's address names no page: the engine's empty page, or nothing.
-bool IsBlankAddress(const char* address);
-
 }  // namespace musicbox::gtk

@@ -87,6 +87,8 @@ std::optional<PaneCommand> PaneCommandForButton(unsigned button) {
     return std::nullopt;
 }
 
+bool WheelZooms(unsigned modifiers) { return (modifiers & ShortcutModifiers) == GDK_CONTROL_MASK; }
+
 double NextZoom(double current, bool larger) {
     constexpr double Slack = 0.01;
     if (larger) {

@@ -23,6 +23,10 @@ std::optional<PaneCommand> PaneCommandForKey(unsigned modifiers, unsigned key);
 // The command for a mouse button as X numbers them (the side buttons); none: the page's.
 std::optional<PaneCommand> PaneCommandForButton(unsigned button);
 
+// Whether the wheel turned with this GDK modifier state zooms (Ctrl alone held) instead of
+// scrolling the page.
+bool WheelZooms(unsigned modifiers);
+
 // The zoom level one step larger or smaller than `current`, along the steps that browsers
 // offer (30 % to 300 %); at either end it stays there. A level between two steps goes to
 // the next step in that direction.

@@ -36,6 +36,7 @@
 #include "platform/gtk/gbk.h"
 #include "platform/gtk/page_dialog.h"
 #include "platform/gtk/web_objects.h"
+#include "platform/gtk/web_rules.h"
 #include "platform/gtk/web_session.h"
 
 namespace musicbox::gtk {
@@ -101,8 +102,6 @@ constexpr char OwnPage[] =
     "<a href=\"%s\" style=\"position:absolute;left:20px;top:70px;width:400px;height:40px;"
     "line-height:40px;background:#3a6ea5;color:#fff;text-decoration:none\">%s</a>"
     "</body></html>";
-
-constexpr guint ShortcutModifiers = GDK_CONTROL_MASK | GDK_MOD1_MASK;
 
 void RunPaneCommand(WebKitWebView* view, PaneCommand command) {
     const double zoom = webkit_web_view_get_zoom_level(view);
@@ -249,7 +248,7 @@ gboolean WebPane::OnButton(GtkWidget* view, GdkEventButton* event, gpointer) {
 
 // Ctrl with the wheel zooms, one step a notch; without Ctrl the page scrolls.
 gboolean WebPane::OnScroll(GtkWidget* view, GdkEventScroll* event, gpointer) {
-    if ((event->state & ShortcutModifiers) != GDK_CONTROL_MASK) return FALSE;
+    if (!WheelZooms(event->state)) return FALSE;
     double dy = 0;
     if (event->direction == GDK_SCROLL_UP) dy = -1;
     if (event->direction == GDK_SCROLL_DOWN) dy = 1;

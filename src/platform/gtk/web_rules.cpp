@@ -37,6 +37,10 @@ NewWindowAddress KindOfNewWindowAddress(const char* address) {
     return kind;
 }
 
+bool IsBlankAddress(const char* address) {
+    return address == nullptr || *address == '\0' || std::string_view(address) == "about:blank";
+}
+
 std::string PlainFileName(const char* suggested) {
     std::string name = suggested != nullptr ? suggested : "";
     if (const auto slash = name.find_last_of("/\\"); slash != std::string::npos)

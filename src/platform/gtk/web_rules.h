@@ -13,6 +13,10 @@ namespace musicbox::gtk {
 enum class NewWindowAddress { Refused, Web, Mail };
 NewWindowAddress KindOfNewWindowAddress(const char* address);
 
+// Whether a new window's address names no page: the engine's empty page, or nothing (a
+// window that a page opens empty, to send it somewhere afterwards).
+bool IsBlankAddress(const char* address);
+
 // The server's suggested name for a download as a plain file name: its last part after
 // either kind of slash, without leading dots or control characters, "download" when nothing
 // is left. A name such as "../../.bashrc" or "/etc/passwd" can then only ever name a file in

@@ -19,13 +19,12 @@ class DownloadJob;
 class WebSession {
 public:
     // The window that the session's dialogs belong to (null when there is none), and the
-    // desktop's handler for an address (false when that failed).
+    // desktop's handler for an address.
     using Parent = std::function<GtkWindow*()>;
-    using Open = std::function<bool(const std::string& url)>;
+    using Open = std::function<void(const std::string& url)>;
 
     WebSession(Parent parent, Open open);
-    // Downloads still running end with it, their partial files removed; new windows still
-    // on their way are dropped.
+    // Downloads still running end with it, their partial files removed.
     ~WebSession();
     WebSession(const WebSession&) = delete;
     WebSession& operator=(const WebSession&) = delete;

@@ -39,8 +39,6 @@
 
 namespace musicbox {
 
-class Host;
-
 class SimBackend final : public Backend {
 public:
     struct Effect {
