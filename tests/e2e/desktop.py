@@ -75,6 +75,15 @@ def near(colour, expected, tolerance=4):
     return all(abs(a - b) <= tolerance for a, b in zip(colour, expected))
 
 
+def main_page_shows(shot, x, y):
+    """Whether the demo site's main page shows in the window whose corner is at (x, y), by
+    colours only that page draws: its heading's blue-green band across the top of the pane
+    and its body's dark slate below the list. An unpainted pane is black, the welcome page
+    blue all over."""
+    r, g, b = shot.mean(x + 480, y + 30, 60, 16)
+    return g > 70 and b > 70 and r < 60 and near(shot.mean(x + 330, y + 400, 40, 40), (16, 24, 32), 6)
+
+
 def wait_for(predicate, timeout=10.0, step=0.05):
     end = time.monotonic() + timeout
     while time.monotonic() < end:

@@ -17,7 +17,7 @@ import signal
 import subprocess
 import unittest
 
-from desktop import SHOTS, Desktop, Site, main_window, wait_for
+from desktop import SHOTS, Desktop, Site, main_page_shows, main_window, wait_for
 
 ROOT = os.path.realpath(os.environ.get("MUSICBOX_TEST_ROOT", "/nonexistent"))
 PACKAGE = os.environ.get("MUSICBOX_PACKAGE", "")
@@ -197,12 +197,9 @@ class PackageTest(unittest.TestCase):
                         "the welcome page never showed")
         self.assertTrue(site.requests(WELCOME_PAGE))
 
-        def main_page_shows(shot):
-            r, g, b = shot.mean(x + 330, y + 236, 40, 40)
-            return max(shot.mean(x + 330, y + 356, 40, 40)) < 60 and b <= r + 60
         self.assertTrue(wait_for(lambda: site.requests(MAIN_PAGE), timeout=15), "the main page was never asked for")
-        self.assertTrue(main_page_shows(desktop.screenshot_when("package_main", main_page_shows, timeout=15)),
-                        "the main page never replaced the welcome page")
+        main = desktop.screenshot_when("package_main", lambda shot: main_page_shows(shot, x, y), timeout=15)
+        self.assertTrue(main_page_shows(main, x, y), "the main page never replaced the welcome page")
         self.assertTrue(wait_for(lambda: len(set(site.audio_positions()) - {0.0}) >= 2, timeout=15),
                         f"the main page's music does not play: {site.audio_positions()[-5:]}")
         self.assertTrue(site.requests("/"), "the home page was read for the latest-version notice")

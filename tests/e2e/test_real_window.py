@@ -17,7 +17,7 @@ import subprocess
 import unittest
 
 from desktop import (BEVEL_EDGE, BINARY, CAPTION_BUTTONS, DIALOG_TITLE, GLYPH, Desktop, DesktopTest, Program, Site,
-                     TracedProgram, centre, frame_control, moved, part, settled, wait_for)
+                     TracedProgram, centre, frame_control, main_page_shows, moved, part, settled, wait_for)
 
 
 class RealWindowTest(DesktopTest):
@@ -45,10 +45,10 @@ class RealWindowTest(DesktopTest):
 
         # The main page replaces it; the welcome pane's web process ends.
         self.assertTrue(wait_for(lambda: program.web_processes() == 1, timeout=8))
-        def dark_body(shot):
-            return max(shot.mean(500, 500, 40, 40)) < 60
-        main = self.desktop.screenshot_when("main", dark_body)
-        self.assertTrue(dark_body(main), f"the main page's dark body shows: {main.mean(500, 500, 40, 40)}")
+        main = self.desktop.screenshot_when("main", lambda shot: main_page_shows(shot, 170, 144))
+        self.assertTrue(main_page_shows(main, 170, 144),
+                        f"the main page's heading and body show: {main.mean(650, 174, 60, 16)}, "
+                        f"{main.mean(500, 544, 40, 40)}")
         self.assertEqual(main.mean(0, 0, 100, 100), (0, 0, 0))  # the desktop
 
         # Its music plays: the position it reports moves on.
