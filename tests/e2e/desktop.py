@@ -4,7 +4,6 @@ For the real-window tests also: the program and its windows, the frame's control
 a base class for the cases that share a desktop, and settled(), which waits out what must
 not happen by a later action on the same way."""
 import ctypes
-import json
 import os
 import re
 import shutil
@@ -194,8 +193,22 @@ class Desktop:
 
     def sink_inputs(self):
         """The streams playing on the desktop's sound server (start_sound_server), as pactl
-        gives them: each with "corked", "mute", "properties" and the rest."""
-        return json.loads(self.run("pactl", "--format=json", "list", "sink-inputs") or "[]")
+        lists them: each its fields by name ("Corked": "no", ...) with its properties, such
+        as application.name, in "Properties". (pactl's JSON gives "(null)" for a value
+        that is not ASCII.)"""
+        listing = subprocess.run(["pactl", "list", "sink-inputs"], env=dict(self.env, LC_ALL="C.UTF-8"),
+                                 capture_output=True, encoding="utf-8", errors="replace").stdout
+        streams = []
+        for line in listing.splitlines():
+            if line.startswith("Sink Input #"):
+                streams.append({"Index": line[len("Sink Input #"):], "Properties": {}})
+            elif streams and line.startswith("\t\t") and " = " in line:
+                key, _, value = line.strip().partition(" = ")
+                streams[-1]["Properties"][key] = value[1:-1] if value.startswith('"') else value
+            elif streams and line.startswith("\t") and ": " in line:
+                key, _, value = line.strip().partition(": ")
+                streams[-1][key] = value
+        return streams
 
     def spawn(self, command, **kwargs):
         kwargs.setdefault("stdout", subprocess.DEVNULL)
