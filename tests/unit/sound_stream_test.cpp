@@ -40,9 +40,8 @@ TEST(SoundStreamTest, TheProgramsNameAndIconUnlessTheUserChoseThem) {
             const auto found = c.environment.find(variable);
             return found == c.environment.end() ? nullptr : found->second.c_str();
         };
-        EXPECT_EQ(SoundStreamVariables(name.second, icon.second, lookup), c.expected)
-            << (c.environment.empty() ? "(empty)" : c.environment.begin()->first + "=" +
-                                                        c.environment.begin()->second);
+        const std::string chosen = c.environment.empty() ? "nothing" : c.environment.begin()->first;
+        EXPECT_EQ(SoundStreamVariables(name.second, icon.second, lookup), c.expected) << chosen;
     }
 }
 

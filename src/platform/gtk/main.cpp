@@ -9,7 +9,8 @@
 
 int main() {
     // The web processes that play the program's music inherit this, so it comes first.
-    musicbox::gtk::NameSoundStreams(musicbox::gtk::ToUtf8(musicbox::ProductTitle), musicbox::ProgramId);
+    musicbox::gtk::NameSoundStreams(musicbox::gtk::ToUtf8(musicbox::ProductTitle),
+                                    musicbox::ProgramId);
     return musicbox::gtk::StartOnDesktop([](const std::string& vendorHost) {
         musicbox::gtk::GtkBackend backend;
         return musicbox::RunProgram(backend, vendorHost);

@@ -38,13 +38,17 @@ std::vector<std::pair<std::string, std::string>> SoundStreamVariables(
         {"application.icon_name", &iconName},
     };
     for (const auto& [key, value] : properties) {
-        if (!UserSet(key, lookup)) variables.emplace_back(std::string("PULSE_PROP_OVERRIDE_") + key, *value);
+        if (!UserSet(key, lookup))
+            variables.emplace_back(std::string("PULSE_PROP_OVERRIDE_") + key, *value);
     }
     return variables;
 }
 
 void NameSoundStreams(const std::string& name, const std::string& iconName) {
-    for (const auto& [variable, value] : SoundStreamVariables(name, iconName, [](const char* variable) { return std::getenv(variable); })) {
+    const auto environment = [](const char* variable) -> const char* {
+        return std::getenv(variable);
+    };
+    for (const auto& [variable, value] : SoundStreamVariables(name, iconName, environment)) {
         g_setenv(variable.c_str(), value.c_str(), false);
     }
 }
