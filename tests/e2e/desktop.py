@@ -108,7 +108,8 @@ def settled(sentinel, timeout=10.0):
 class Desktop:
     """Xvfb, openbox and (unless told otherwise) a tint2 panel with its XEmbed tray, where
     `panel` puts it (tint2's panel_position; None or False for none); a null
-    sound device; no session bus unless one is started with start_session_bus()."""
+    sound device; no session bus unless one is started with start_session_bus(), and no
+    sound server unless one is started with start_sound_server()."""
 
     def __init__(self, panel="bottom center horizontal"):
         self.processes = []
@@ -163,6 +164,60 @@ class Desktop:
         self.processes.append(bus)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
         return bus
+
+    def start_sound_server(self):
+        """A sound server of the desktop's own (PulseAudio) for the programs started from here
+        on, its only sink a null one that takes the sound at a sound card's pace (the null
+        ALSA device takes it as fast as it comes). Its socket is where clients, and the
+        engine's sandbox, look for it: pulse/native in a runtime folder of the desktop's own.
+        The world outside's sound settings (PULSE_SERVER and the like) stay out, and nothing
+        is started behind the test's back (no autospawn). It runs as whoever runs the tests;
+        run as root it warns that it is meant for users, and serves all the same."""
+        runtime = os.path.join(self.home, "run")
+        os.mkdir(runtime, 0o700)
+        client = os.path.join(self.home, "pulse-client.conf")
+        with open(client, "w") as f:
+            f.write("autospawn = no\n")
+        script = os.path.join(self.home, "pulse-server.pa")
+        with open(script, "w") as f:
+            # Anyone who reaches the socket, in a folder only the test's user can enter, is
+            # served: no cookie to find, inside the engine's sandbox or out.
+            f.write("load-module module-native-protocol-unix auth-anonymous=1\n"
+                    "load-module module-null-sink sink_name=speakers\n")
+        for name in [name for name in self.env if name.startswith("PULSE_")]:
+            del self.env[name]
+        self.env.update(XDG_RUNTIME_DIR=runtime, PULSE_CLIENTCONFIG=client)
+        # Off the display and every bus: the server has nothing to do with either.
+        server_env = {name: value for name, value in self.env.items()
+                      if name not in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
+        server = subprocess.Popen(["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n", "-F", script,
+                                   "--use-pid-file=no", "--realtime=no", "--high-priority=no",
+                                   "--log-target=stderr"],
+                                  env=server_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.processes.append(server)
+        assert wait_for(lambda: server.poll() is None and subprocess.run(
+            ["pactl", "info"], env=self.env, capture_output=True).returncode == 0, timeout=30), \
+            "the sound server answers"
+        return server
+
+    def sink_inputs(self):
+        """The streams playing on the desktop's sound server (start_sound_server), as pactl
+        lists them: each its fields by name ("Corked": "no", ...) with its properties, such
+        as application.name, in "Properties". (pactl's JSON gives "(null)" for a value
+        that is not ASCII.)"""
+        listing = subprocess.run(["pactl", "list", "sink-inputs"], env=dict(self.env, LC_ALL="C.UTF-8"),
+                                 capture_output=True, encoding="utf-8", errors="replace").stdout
+        streams = []
+        for line in listing.splitlines():
+            if line.startswith("Sink Input #"):
+                streams.append({"Index": line[len("Sink Input #"):], "Properties": {}})
+            elif streams and line.startswith("\t\t") and " = " in line:
+                key, _, value = line.strip().partition(" = ")
+                streams[-1]["Properties"][key] = value[1:-1] if value.startswith('"') else value
+            elif streams and line.startswith("\t") and ": " in line:
+                key, _, value = line.strip().partition(": ")
+                streams[-1][key] = value
+        return streams
 
     def spawn(self, command, **kwargs):
         kwargs.setdefault("stdout", subprocess.DEVNULL)
@@ -633,11 +688,13 @@ def descendants(pid):
 
 class DesktopTest(unittest.TestCase):
     """Cases that share one desktop, started once for the class: a panel where `panel` puts it
-    (see Desktop), a private session bus if `session_bus`, and the demo site unless
+    (see Desktop), a private session bus if `session_bus`, a sound server of its own if
+    `sound_server`, and the demo site unless
     `with_site` is false. What a case starts with start() or start_site() ends with the case."""
 
     panel = "bottom center horizontal"
     session_bus = False
+    sound_server = False
     with_site = True
 
     @classmethod
@@ -646,6 +703,8 @@ class DesktopTest(unittest.TestCase):
         cls.addClassCleanup(cls.desktop.close)
         if cls.session_bus:
             cls.desktop.start_session_bus()
+        if cls.sound_server:
+            cls.desktop.start_sound_server()
         if cls.with_site:
             cls.site = Site(cls.desktop)
             cls.addClassCleanup(cls.site.stop)
