@@ -42,13 +42,16 @@ class WaylandDesktopTest(unittest.TestCase):
         self.addCleanup(program.stop)
         window = program.window()
         self.assertIsNotNone(window, "the window shows")
-        # Ready for the pointer once its first state has reached the host and its frame is
-        # drawn where sway has put it.
+        # Ready for the pointer once its first state has reached the host, sway has taken the
+        # window's word that it draws its own frame (until then sway keeps room for a title
+        # bar round it, and a press there is sway's own move, never the window's), and its
+        # frame is drawn where sway has put it.
         self.assertTrue(program.wait_for_line("input state"), "the window's first state reached the host")
 
         def drawn():
             shown = program.window(timeout=0)
-            return shown and self.caption_buttons_at(self.desktop.screenshot(), rect(shown)) and shown
+            return (shown and shown["border"] == "csd"
+                    and self.caption_buttons_at(self.desktop.screenshot(), rect(shown)) and shown)
         window = wait_for(drawn, timeout=10)
         self.assertTrue(window, "the frame is drawn")
         return program, window
@@ -73,6 +76,19 @@ class WaylandDesktopTest(unittest.TestCase):
     def click_control(self, name, box):
         x, y, width, _ = box
         self.desktop.click(*centre(self.on_screen(frame_control(name, width), x, y)))
+
+    def swap_buttons(self, program, box, click, expect):
+        """Clicks the button `click` of the maximise and restore pair and waits until the host
+        has taken the click and the other button is drawn in its place (the two lie on top of
+        each other; they differ in their glyphs)."""
+        x, y, width, _ = box
+        glyph = self.on_screen(frame_control(click, width), x, y)
+        before = self.desktop.screenshot().mean(*glyph)
+        clicks = len(program.lines_starting("input click "))
+        self.click_control(click, box)
+        self.assertTrue(wait_for(lambda: program.lines_starting("input click ")[clicks:] == ["input click " + click]),
+                        program.trace()[-5:])
+        self.assertTrue(wait_for(lambda: self.desktop.screenshot().mean(*glyph) != before), f"{expect} shows")
 
     # --- Cases -------------------------------------------------------------------------------
 
@@ -128,13 +144,10 @@ class WaylandDesktopTest(unittest.TestCase):
         box = rect(window)
         # A floating window: sway refuses to maximise it. The skin's buttons are swapped all the
         # same, as where no work area is known, and restore brings back 684 x 480.
-        self.click_control("MaximizeButton", box)
-        self.assertTrue(wait_for(lambda: "xdg_toplevel@" in program.protocol()
-                                 and re.search(r"xdg_toplevel@\d+\.set_maximized\(\)", program.protocol())),
-                        "the compositor was asked to maximise the window")
-        self.assertTrue(wait_for(lambda: "input click MaximizeButton" in program.trace()))
-        self.click_control("RestoreButton", box)
-        self.assertTrue(wait_for(lambda: "input click RestoreButton" in program.trace()), program.trace()[-5:])
+        self.swap_buttons(program, box, "MaximizeButton", "RestoreButton")
+        self.assertRegex(program.protocol(), r"xdg_toplevel@\d+\.set_maximized\(\)",
+                         "the compositor was asked to maximise the window")
+        self.swap_buttons(program, box, "RestoreButton", "MaximizeButton")
         self.assertEqual(rect(program.window())[2:], (684, 480))
 
         # Tiled (sway's maximised window): the area below waybar, reported maximised, and the
@@ -152,12 +165,9 @@ class WaylandDesktopTest(unittest.TestCase):
 
         # The skin's restore asks for 684 x 480, which sway refuses a tiled window: the frame
         # takes the compositor's size, and its buttons stay at the tile's right edge.
-        clicks = len(program.lines_starting("input click "))
-        self.click_control("MaximizeButton", tiled)
-        self.assertTrue(wait_for(lambda: program.lines_starting("input click ")[clicks:] == ["input click MaximizeButton"]))
+        self.swap_buttons(program, tiled, "MaximizeButton", "RestoreButton")
         seen = len(program.lines_starting("input geometry "))
-        self.click_control("RestoreButton", tiled)
-        self.assertTrue(wait_for(lambda: program.lines_starting("input click ")[clicks + 1:] == ["input click RestoreButton"]))
+        self.swap_buttons(program, tiled, "RestoreButton", "MaximizeButton")
         self.assertTrue(wait_for(lambda: len(program.lines_starting("input geometry ")) > seen),
                         "the compositor answered the write")
         self.assertEqual(rect(program.window()), tiled)
