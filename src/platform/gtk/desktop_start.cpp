@@ -47,7 +47,7 @@ std::optional<std::vector<std::string>> BackendsTried() {
 }
 
 bool Exists(const std::string& path) {
-    struct stat status{};
+    struct stat status {};
     return stat(path.c_str(), &status) == 0;
 }
 
@@ -55,8 +55,8 @@ bool Exists(const std::string& path) {
 // it: WAYLAND_DISPLAY, a path or a name in XDG_RUNTIME_DIR, wayland-0 when unset.
 std::string WaylandFailure() {
     const std::string display = Env("WAYLAND_DISPLAY");
-    const std::string named = display.empty() ? "WAYLAND_DISPLAY is not set, so wayland-0"
-                                              : "WAYLAND_DISPLAY=" + display;
+    const std::string named =
+        display.empty() ? "WAYLAND_DISPLAY is not set, so wayland-0" : "WAYLAND_DISPLAY=" + display;
     std::string socket = display.empty() ? "wayland-0" : display;
     if (socket.front() != '/') {
         const std::string runtime = Env("XDG_RUNTIME_DIR");
@@ -70,7 +70,8 @@ std::string WaylandFailure() {
 std::string X11Failure() {
     const std::string display = Env("DISPLAY");
     if (display.empty()) return "cannot open the X display (DISPLAY is not set)";
-    return "cannot open the X display DISPLAY=" + display + " (no X server accepted the connection)";
+    return "cannot open the X display DISPLAY=" + display +
+           " (no X server accepted the connection)";
 }
 
 }  // namespace

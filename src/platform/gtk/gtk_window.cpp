@@ -37,7 +37,8 @@ void GtkBackend::CreateWindow(const Rect& placement) {
     // The skin is the whole frame. A Wayland compositor puts a title bar and border of its own
     // round a window that does not say that it draws its frame itself; a title bar of the
     // window's own, never shown, says so (client-side decorations), and none is drawn.
-    if (!placesWindow_) gtk_window_set_titlebar(GTK_WINDOW(window_), gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0));
+    if (!placesWindow_)
+        gtk_window_set_titlebar(GTK_WINDOW(window_), gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0));
     gtk_window_set_decorated(GTK_WINDOW(window_), FALSE);
     gtk_window_set_default_size(GTK_WINDOW(window_), placement.width, placement.height);
     // The layout raises a smaller window to 200 x 150; telling the window manager lets its
