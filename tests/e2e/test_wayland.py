@@ -53,7 +53,7 @@ class WaylandDesktopTest(unittest.TestCase):
             return (shown and shown["border"] == "csd"
                     and self.caption_buttons_at(self.desktop.screenshot(), rect(shown)) and shown)
         window = wait_for(drawn, timeout=10)
-        self.assertTrue(window, "the frame is drawn")
+        self.assertTrue(window, "the frame is drawn, with no title bar of sway's round it")
         return program, window
 
     def shot(self, name, shows=None, timeout=5.0):
