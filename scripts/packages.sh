@@ -10,7 +10,9 @@ run_packages=(gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-p
 desktop_packages=(xvfb openbox tint2 trayer xdotool x11-utils imagemagick dbus libglib2.0-bin procps
                   at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pyatspi
                   # a sound server of the test desktop's own, and pactl to look at its streams
-                  pulseaudio pulseaudio-utils)
+                  pulseaudio pulseaudio-utils
+                  # the Wayland desktop: a compositor, a bar with a tray, screenshots
+                  sway waybar grim)
 test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
                desktop-file-utils appstream
                # a network of the offline-start tests' own (unshare, nsenter, ip)

@@ -271,5 +271,21 @@ TEST(PaneRulesTest, AConfigureReportOfTheSizeBeforeAWriteKeepsTheWrittenSize) {
     EXPECT_EQ(filter.Written({0, -5}), (Size{1, 1}));
 }
 
+// A Wayland compositor's report is its decision: one that keeps the size from before the
+// write has refused the write (a tiled window), and the frame takes it, however often it
+// comes; the written size is still written as the echoes' filter writes it.
+TEST(PaneRulesTest, ACompositorsReportIsTakenEvenWhenItRefusesTheWrittenSize) {
+    using Size = WindowSize;
+    ConfigureSizeFilter filter(ConfigureSizeFilter::Reports::Decisions);
+    filter.Created({684, 480});
+    EXPECT_EQ(filter.Reported({1280, 770}), (Size{1280, 770}));  // tiled
+    EXPECT_EQ(filter.Written({684, 480}), (Size{684, 480}));
+    EXPECT_EQ(filter.Reported({1280, 770}), (Size{1280, 770}));  // refused
+    EXPECT_EQ(filter.Reported({1280, 770}), (Size{1280, 770}));
+    EXPECT_EQ(filter.Written({800, 600}), (Size{800, 600}));
+    EXPECT_EQ(filter.Reported({800, 600}), (Size{800, 600}));  // granted
+    EXPECT_EQ(filter.Written({0, -5}), (Size{1, 1}));
+}
+
 }  // namespace
 }  // namespace musicbox::gtk

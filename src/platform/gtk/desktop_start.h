@@ -11,8 +11,10 @@ namespace musicbox::gtk {
 enum class Copies { One, Any };
 
 // Chooses VendorHost (the build's default, or MUSICBOX_VENDOR_HOST), registers the program
-// on the session bus, opens the X display and hands over to `run`. A bad setting is refused
-// with exit code 2, a missing display with 1, each with a message on stderr and no window.
+// on the session bus, opens the display (GDK's choice: the Wayland compositor of a Wayland
+// session, else the X server) and hands over to `run`. A bad setting is refused with exit
+// code 2; a display that cannot be opened, or a GDK_BACKEND that names none the program
+// runs on, with 1; each with a message on stderr and no window.
 // With Copies::One, a start while another copy runs asks that copy for its window and ends
 // with 0 instead (single_instance.h).
 int StartOnDesktop(const std::function<int(const std::string& vendorHost)>& run,

@@ -1,4 +1,6 @@
-// The real desktop: GTK 3 and WebKitGTK on X11 (XWayland under Wayland).
+// The real desktop: GTK 3 and WebKitGTK on X11 or Wayland (GDK's choice). On Wayland the
+// program cannot place its window: the frame's placements go to the compositor as requests
+// (maximise, normal state, a size), and the frame takes the size the compositor gives.
 //
 // The backend is the window, its controls and the message loop; its members are defined by
 // concern, as a platform is split into files:
@@ -13,7 +15,8 @@
 //
 // Backend interface, what it implements:
 //   [x] screen and work area of the primary monitor (x11_desktop.cpp)
-//   [x] window: frameless, created hidden; place, show, title, restore, minimise
+//   [x] window: frameless (client-side decorations on Wayland), created hidden; place
+//       (X11; on Wayland maximise, normal state and size), show, title, restore, minimise
 //   [x] controls in the form's stacking order: drawn controls (buttons, labels, hyperlink
 //       boxes, picture boxes), strips as input-only X windows above the web panes, panes
 //   [x] timers on the GLib main loop, the loop, queued destruction
@@ -146,6 +149,7 @@ private:
     // delivered by the loop once the call has returned, before timers and input.
     void Post(std::function<void()> report);
     void ConnectWindowSignals();
+    void AskCompositor(const Rect& placement, WindowSize size);
     static gboolean OnConfigure(GtkWidget*, GdkEventConfigure*, gpointer);
     static gboolean OnWindowState(GtkWidget*, GdkEventWindowState*, gpointer);
     static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer);
@@ -192,6 +196,8 @@ private:
     HostInput* input_ = nullptr;
     Skin skin_;
     GtkWidget* window_ = nullptr;
+    // Whether the window goes where the program puts it (X11), or where the compositor does.
+    bool placesWindow_ = true;
     GtkWidget* layout_ = nullptr;
     // The engine's session, shared by both panes; made with the first and gone after them.
     std::unique_ptr<WebSession> session_;

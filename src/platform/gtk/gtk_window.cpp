@@ -6,6 +6,7 @@
 #include "platform/gtk/gbk.h"
 #include "platform/gtk/gtk_backend.h"
 #include "platform/gtk/single_instance.h"
+#include "platform/gtk/x11_desktop.h"
 #include "resources/program_icon.h"
 
 namespace musicbox::gtk {
@@ -31,7 +32,13 @@ void PaintBlack(std::initializer_list<GtkWidget*> widgets) {
 }  // namespace
 
 void GtkBackend::CreateWindow(const Rect& placement) {
+    placesWindow_ = ProgramPlacesWindow();
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    // The skin is the whole frame. A Wayland compositor puts a title bar and border of its own
+    // round a window that does not say that it draws its frame itself; a title bar of the
+    // window's own, never shown, says so (client-side decorations), and none is drawn.
+    if (!placesWindow_)
+        gtk_window_set_titlebar(GTK_WINDOW(window_), gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0));
     gtk_window_set_decorated(GTK_WINDOW(window_), FALSE);
     gtk_window_set_default_size(GTK_WINDOW(window_), placement.width, placement.height);
     // The layout raises a smaller window to 200 x 150; telling the window manager lets its
@@ -41,6 +48,8 @@ void GtkBackend::CreateWindow(const Rect& placement) {
     minimum.min_height = MinimumWindowHeight;
     gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &minimum, GDK_HINT_MIN_SIZE);
     gtk_window_move(GTK_WINDOW(window_), placement.left, placement.top);
+    sizes_ = ConfigureSizeFilter(placesWindow_ ? ConfigureSizeFilter::Reports::Echoes
+                                               : ConfigureSizeFilter::Reports::Decisions);
     sizes_.Created({placement.width, placement.height});
     if (GdkPixbuf* icon = PixbufFromBytes(ProgramIconFile())) {
         gtk_window_set_icon(GTK_WINDOW(window_), icon);  // the window keeps its own reference
@@ -95,8 +104,21 @@ void GtkBackend::DestroyWindow() {
 void GtkBackend::PlaceWindow(const Rect& placement) {
     if (window_ == nullptr) return;
     const WindowSize written = sizes_.Written({placement.width, placement.height});
+    if (!placesWindow_) return AskCompositor(placement, written);
     gtk_window_move(GTK_WINDOW(window_), placement.left, placement.top);
     gtk_window_resize(GTK_WINDOW(window_), written.width, written.height);
+}
+
+// Where the program cannot place its window (Wayland), the compositor is asked instead. The
+// frame's maximise writes the work area, which such a compositor tells no client (it is the
+// whole screen here): the window is maximised instead, to the compositor's own work area.
+// Any other write asks a maximised window back to its normal state, and for the written size;
+// the place is the compositor's. What it gives comes back as configure events.
+void GtkBackend::AskCompositor(const Rect& placement, WindowSize size) {
+    GtkWindow* window = GTK_WINDOW(window_);
+    if (placement == PrimaryWorkArea()) return gtk_window_maximize(window);
+    if (gtk_window_is_maximized(window)) gtk_window_unmaximize(window);
+    gtk_window_resize(window, size.width, size.height);
 }
 
 // A window shown while minimised stays minimised (it only gets its taskbar button back);

@@ -168,7 +168,7 @@ WindowSize ConfigureSizeFilter::Written(WindowSize size) {
 
 std::optional<WindowSize> ConfigureSizeFilter::Reported(WindowSize size) {
     reported_ = size;
-    if (stale_ && size == *stale_) return std::nullopt;
+    if (stale_ && size == *stale_ && reports_ == Reports::Echoes) return std::nullopt;
     stale_.reset();
     return size;
 }

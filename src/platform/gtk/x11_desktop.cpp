@@ -1,6 +1,9 @@
 #include "platform/gtk/x11_desktop.h"
 
 #include <gdk/gdk.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 
 namespace musicbox::gtk {
 namespace {
@@ -22,13 +25,23 @@ Rect PrimaryScreenRect() {
     return {area.x, area.y, area.width, area.height};
 }
 
-// The window manager publishes the area its docks and panels leave free.
+// The window manager publishes the area its docks and panels leave free (X11); a Wayland
+// compositor tells no client, and the area is the whole screen.
 Rect PrimaryWorkArea() {
     GdkMonitor* monitor = PrimaryMonitor();
     if (monitor == nullptr) return {};
     GdkRectangle area;
     gdk_monitor_get_workarea(monitor, &area);
     return {area.x, area.y, area.width, area.height};
+}
+
+bool ProgramPlacesWindow() {
+#ifdef GDK_WINDOWING_X11
+    GdkDisplay* display = gdk_display_get_default();
+    return display == nullptr || GDK_IS_X11_DISPLAY(display);
+#else
+    return false;
+#endif
 }
 
 }  // namespace musicbox::gtk

@@ -1,0 +1,255 @@
+#!/usr/bin/env python3
+"""The program as a native Wayland client: under sway (headless) with waybar's tray, one
+compositor for every case (see wayland_desktop.py), against the demo site.
+
+sway draws a title bar over every window that does not draw its own frame, floats no window
+unless told (the tests' config floats the program, since a tiled window cannot be moved),
+and has no maximised state of its own: a request to maximise a floating window is refused,
+and a tiled window is the maximised one (a client of the first xdg-shell version is told so).
+
+Environment: MUSICBOX_TRACED_PROGRAM, MUSICBOX_BINARY, MUSICBOX_SCREENSHOTS.
+"""
+import os
+import re
+import subprocess
+import unittest
+
+from desktop import BINARY, SHOTS, Site, centre, frame_control, near, wait_for
+from wayland_desktop import BAR_HEIGHT, SCREEN, WaylandDesktop, WaylandProgram
+
+TITLE = "Marovi音乐盒"
+DIALOG_TITLE = "Marovi音乐盒消息"
+# sway's stock colours for the title bars it draws (focused, unfocused, inactive).
+SWAY_TITLES = [(0x28, 0x55, 0x77), (0x22, 0x22, 0x22), (0x5F, 0x67, 0x6A), (0x33, 0x33, 0x33)]
+
+
+def rect(node):
+    """Where a window's own surface is on the screen (inside what sway draws round it)."""
+    outer, inner = node["rect"], node["window_rect"]
+    return outer["x"] + inner["x"], outer["y"] + inner["y"], inner["width"], inner["height"]
+
+
+class WaylandDesktopTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = WaylandDesktop()
+        cls.addClassCleanup(cls.desktop.close)
+        cls.site = Site(cls.desktop)
+        cls.addClassCleanup(cls.site.stop)
+
+    def start(self, **kwargs):
+        program = WaylandProgram(self.desktop, self.site, **kwargs)
+        self.addCleanup(program.stop)
+        window = program.window()
+        self.assertIsNotNone(window, "the window shows")
+        # Ready for the pointer once its first state has reached the host, sway has taken the
+        # window's word that it draws its own frame (until then sway keeps room for a title
+        # bar round it, and a press there is sway's own move, never the window's), and its
+        # frame is drawn where sway has put it.
+        self.assertTrue(program.wait_for_line("input state"), "the window's first state reached the host")
+
+        def drawn():
+            shown = program.window(timeout=0)
+            return (shown and shown["border"] == "csd"
+                    and self.caption_buttons_at(self.desktop.screenshot(), rect(shown)) and shown)
+        window = wait_for(drawn, timeout=10)
+        self.assertTrue(window, "the frame is drawn, with no title bar of sway's round it")
+        return program, window
+
+    def shot(self, name, shows=None, timeout=5.0):
+        """A screenshot, once `shows` holds of it (or the time is up); kept under `name`."""
+        shot = wait_for(lambda: (lambda s: s if shows is None or shows(s) else None)(self.desktop.screenshot()),
+                        timeout=timeout) or self.desktop.screenshot()
+        shot.save(os.path.join(SHOTS, f"wayland_{name}.png"))
+        return shot
+
+    def caption_buttons_at(self, shot, box, names=("MinimizeButton", "CloseButton")):
+        """Whether the skin's caption buttons are drawn where the layout puts them in a
+        window at `box` (they are black elsewhere)."""
+        x, y, width, _ = box
+        return all(sum(shot.mean(*self.on_screen(frame_control(name, width), x, y))) > 3 for name in names)
+
+    @staticmethod
+    def on_screen(control, x, y):
+        return control[0] + x, control[1] + y, control[2], control[3]
+
+    def click_control(self, name, box):
+        x, y, width, _ = box
+        self.desktop.click(*centre(self.on_screen(frame_control(name, width), x, y)))
+
+    def swap_buttons(self, program, box, click, expect):
+        """Clicks the button `click` of the maximise and restore pair and waits until the host
+        has taken the click and the other button is drawn in its place (the two lie on top of
+        each other; they differ in their glyphs)."""
+        x, y, width, _ = box
+        glyph = self.on_screen(frame_control(click, width), x, y)
+        before = self.desktop.screenshot().mean(*glyph)
+        clicks = len(program.lines_starting("input click "))
+        self.click_control(click, box)
+        self.assertTrue(wait_for(lambda: program.lines_starting("input click ")[clicks:] == ["input click " + click]),
+                        program.trace()[-5:])
+        self.assertTrue(wait_for(lambda: self.desktop.screenshot().mean(*glyph) != before), f"{expect} shows")
+
+    # --- Cases -------------------------------------------------------------------------------
+
+    def test_a_native_client_without_a_title_bar_of_the_compositor(self):
+        program, window = self.start()
+        # Its own surface, not X11's through XWayland (which this sway does not even have).
+        self.assertEqual(window["shell"], "xdg_shell")
+        self.assertTrue(wait_for(lambda: program.window()["border"] == "csd"),
+                        "the window says that it draws its frame")
+        x, y, width, height = rect(program.window())
+        self.assertEqual((width, height), (684, 480))
+
+        def skin_on_top(shot):
+            # The caption strip's black at the window's top rows, the caption buttons drawn.
+            return max(shot.mean(x + 300, y, 200, 3)) < 16 and self.caption_buttons_at(shot, (x, y, width, height))
+        shot = self.shot("no_title_bar", skin_on_top)
+        self.assertTrue(skin_on_top(shot), f"the skin's top rows: {shot.mean(x + 300, y, 200, 3)}")
+        above = shot.mean(x + 300, y - 12, 200, 8)
+        self.assertFalse(any(near(above, colour, 8) for colour in SWAY_TITLES),
+                         f"sway drew a title bar above the window: {above}")
+        self.assertIn("request_mode(1)", program.protocol(), "client-side decorations asked for")
+
+    def test_a_drag_on_the_caption_moves_and_a_corner_resizes(self):
+        program, window = self.start()
+        x, y, width, height = rect(window)
+
+        def box():
+            return rect(program.window())
+        self.desktop.drag((x + 400, y + 12), (x + 300, y + 92), arrived=lambda: box()[:2] != (x, y))
+        self.assertTrue(program.wait_for_line("input press TitleStrip"),
+                        [l for l in program.protocol().splitlines() if "wl_pointer" in l][-8:])
+        moved = wait_for(lambda: box()[:2] != (x, y) and box())
+        self.assertTrue(moved, "the window followed the drag")
+        # As far as the pointer went once the drag began (past a few pixels' threshold).
+        self.assertTrue(-100 <= moved[0] - x <= -80 and 64 <= moved[1] - y <= 80, f"{(x, y)} to {moved}")
+
+        # The bottom-right grip: the compositor's sizing, and the layout follows its size.
+        mx, my = moved[:2]
+        self.desktop.drag((mx + 682, my + 478), (mx + 782, my + 538),
+                          arrived=lambda: box()[2:] != (width, height))
+        grown = wait_for(lambda: box()[2:] != (width, height) and box())
+        self.assertTrue(grown, "the window grew")
+        self.assertGreater(grown[2], width)
+        self.assertGreater(grown[3], height)
+        self.assertTrue(wait_for(lambda: program.lines_starting("input geometry ")
+                                 and program.lines_starting("input geometry ")[-1].split()[-2:]
+                                 == [str(grown[2]), str(grown[3])]), program.lines_starting("input geometry ")[-3:])
+        shot = self.shot("resized", lambda s: self.caption_buttons_at(s, grown))
+        self.assertTrue(self.caption_buttons_at(shot, grown), "the caption buttons follow the right edge")
+
+    def test_maximise_asks_the_compositor_and_a_tiled_window_takes_its_size(self):
+        program, window = self.start()
+        box = rect(window)
+        # A floating window: sway refuses to maximise it. The skin's buttons are swapped all the
+        # same, as where no work area is known, and restore brings back 684 x 480.
+        self.swap_buttons(program, box, "MaximizeButton", "RestoreButton")
+        self.assertRegex(program.protocol(), r"xdg_toplevel@\d+\.set_maximized\(\)",
+                         "the compositor was asked to maximise the window")
+        self.swap_buttons(program, box, "RestoreButton", "MaximizeButton")
+        self.assertEqual(rect(program.window())[2:], (684, 480))
+
+        # Tiled (sway's maximised window): the area below waybar, reported maximised, and the
+        # layout takes that size; waybar stays over the top of the screen. sway draws its own
+        # title bar and border round a tiled window whatever the window says (it honours
+        # client-side decorations on floating windows only).
+        self.desktop.swaymsg(f"[pid={program.process.pid}]", "floating", "disable")
+        self.assertTrue(wait_for(lambda: program.window()["type"] == "con" and rect(program.window())[2] > 1200))
+        tiled = rect(program.window())
+        self.assertGreaterEqual(tiled[1], BAR_HEIGHT, "below waybar")
+        self.assertTrue(wait_for(lambda: "input state maximised" in program.trace()), program.trace()[-5:])
+        shot = self.shot("tiled", lambda s: self.caption_buttons_at(s, tiled))
+        self.assertTrue(self.caption_buttons_at(shot, tiled), "the caption buttons at the tile's right edge")
+        self.assertTrue(self.desktop.bar_shown(shot), "waybar stays visible")
+
+        # The skin's restore asks for 684 x 480, which sway refuses a tiled window: the frame
+        # takes the compositor's size, and its buttons stay at the tile's right edge.
+        self.swap_buttons(program, tiled, "MaximizeButton", "RestoreButton")
+        seen = len(program.lines_starting("input geometry "))
+        self.swap_buttons(program, tiled, "RestoreButton", "MaximizeButton")
+        self.assertTrue(wait_for(lambda: len(program.lines_starting("input geometry ")) > seen),
+                        "the compositor answered the write")
+        self.assertEqual(rect(program.window()), tiled)
+        self.assertEqual(program.lines_starting("input geometry ")[-1].split()[-2:],
+                         [str(tiled[2]), str(tiled[3])], "the layout's size is the compositor's")
+        shot = self.shot("tiled_after_restore", lambda s: self.caption_buttons_at(s, tiled))
+        self.assertTrue(self.caption_buttons_at(shot, tiled), "the caption buttons stay reachable")
+
+    def test_minimise_to_the_tray_and_back_by_its_icon(self):
+        program, window = self.start()
+        box = rect(window)
+        shot = self.shot("tray", lambda s: self.tray_icon(s) is not None, timeout=15)
+        icon = self.tray_icon(shot)
+        self.assertIsNotNone(icon, "waybar shows the program's icon")
+        self.click_control("MinimizeButton", box)
+        self.assertTrue(wait_for(lambda: program.window(timeout=0) is None), "the window left the screen")
+        self.desktop.click(*icon)
+        self.assertTrue(wait_for(lambda: "input tray 1" in program.trace() or "input tray 3" in program.trace()),
+                        program.trace()[-5:])
+        self.assertIsNotNone(program.window(), "the icon's click brought the window back")
+
+    def tray_icon(self, shot):
+        """The centre of the icon in waybar's tray (the bar's right end), or None: the
+        columns that differ from the bar's own colour."""
+        bar = shot.mean(SCREEN[0] // 2, BAR_HEIGHT // 2, 1, 1)
+        columns = [x for x in range(SCREEN[0] - 80, SCREEN[0])
+                   if not near(shot.mean(x, 4, 1, BAR_HEIGHT - 8), bar, 6)]
+        if not columns:
+            return None
+        return (columns[0] + columns[-1]) // 2, BAR_HEIGHT // 2
+
+    def test_the_close_question_is_a_dialog_of_the_window_and_yes_ends_it(self):
+        program, window = self.start()
+        box = rect(window)
+        self.click_control("CloseButton", box)
+        dialog = program.window(DIALOG_TITLE)
+        self.assertIsNotNone(dialog, "the question shows")
+        self.assertEqual(dialog["type"], "floating_con")
+        self.assertRegex(program.protocol(), r"xdg_toplevel@\d+\.set_parent\(xdg_toplevel@\d+\)",
+                         "the question is a dialog of the window")
+        (dx, dy), (wx, wy) = centre(rect(dialog)), centre(box)
+        self.assertLessEqual(abs(dx - wx) + abs(dy - wy), 4, f"centred on the window: {rect(dialog)} over {box}")
+        self.shot("close_question", lambda s: min(s.mean(*rect(dialog))) > 150)  # the theme's light dialog
+        # Yes is the right-hand button of the two at the dialog's foot.
+        x, y, width, height = rect(dialog)
+        self.desktop.click(x + width * 3 // 4, y + height - 18)
+        self.assertEqual(program.process.wait(15), 0)
+
+    def test_scale_2_commits_buffers_at_scale_2(self):
+        # Twice the pixels, so that the screen keeps its size in logical pixels.
+        self.desktop.swaymsg("output", "*", "resolution", f"{SCREEN[0] * 2}x{SCREEN[1] * 2}", "scale", "2")
+        self.addCleanup(self.desktop.swaymsg, "output", "*", "resolution", f"{SCREEN[0]}x{SCREEN[1]}", "scale", "1")
+        program, window = self.start()
+        self.assertTrue(wait_for(lambda: "set_buffer_scale(2)" in program.protocol()),
+                        "the window draws at the output's scale")
+        x, y, width, height = rect(window)
+        self.assertEqual((width, height), (684, 480), "in the output's logical pixels")
+        # The screenshot has the output's own pixels, twice the logical ones.
+        def skin_on_top(shot):
+            return shot.width == SCREEN[0] * 2 and max(shot.mean(2 * (x + 300), 2 * y, 400, 6)) < 16
+        shot = self.shot("scale_2", skin_on_top)
+        self.assertTrue(skin_on_top(shot), "the skin at the top, no title bar")
+
+    def test_no_display_is_named_with_its_reason(self):
+        cases = [  # environment, what stderr says
+            ({"GDK_BACKEND": "nonsense"}, ["GDK_BACKEND=nonsense names no display"]),
+            ({"WAYLAND_DISPLAY": "no-such-socket"},
+             ["wayland: WAYLAND_DISPLAY=no-such-socket: no compositor's socket at",
+              "x11: cannot open the X display (DISPLAY is not set)"]),
+            ({"WAYLAND_DISPLAY": "no-such-socket", "GDK_BACKEND": "x11", "DISPLAY": ":97"},
+             ["x11: cannot open the X display DISPLAY=:97"]),
+        ]
+        for env, said in cases:
+            with self.subTest(env=env):
+                result = subprocess.run([BINARY], env=dict(self.desktop.env, MUSICBOX_VENDOR_HOST="127.0.0.1:1", **env),
+                                        user=self.desktop.account.pw_uid, group=self.desktop.account.pw_gid,
+                                        extra_groups=[], capture_output=True, text=True, timeout=30)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                for line in said:
+                    self.assertIn(line, result.stderr)
+                self.assertEqual(self.desktop.windows(), [], "no window")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,301 @@
+"""A Wayland desktop without a display for tests: sway on its headless backend with a
+pixman renderer, waybar with its tray (a StatusNotifierItem host) on a private session bus,
+grim for screenshots. sway refuses to run as root, so the compositor, the bus, the bar and
+the programs under test run as an unprivileged user (USER, made when missing) with a runtime
+folder of their own (mode 0700). The build tree must be readable by that user.
+
+The pointer: the headless backend has no input devices, and a seat without a pointer gives
+its clients no pointer at all. A virtual pointer (the wlr-virtual-pointer protocol, spoken
+by a small client below over ctypes) gives the seat one. Clicks go through sway's own seat
+commands (`swaymsg seat - cursor ...`); a drag moves through the virtual pointer, since
+sway's `cursor set` does not send the motion to the client while a button is held."""
+import ctypes
+import json
+import os
+import pwd
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+from desktop import TRACED, Screenshot, TracedProgram, wait_for
+
+USER = "musicbox-test"
+# The system's interpreter: one of root's own may lie where the user cannot read it.
+PYTHON = "/usr/bin/python3"
+OUTPUT = "HEADLESS-1"
+SCREEN = (1280, 800)
+BAR_HEIGHT = 30
+# Every build of the program floats (a tiled window cannot be moved by a drag); the tests
+# tile it with sway's own command where they need it tiled.
+APP_IDS = ("marovi-musicbox", os.path.basename(TRACED))
+
+
+def ensure_user():
+    """The unprivileged user, made when missing (the tests run as root)."""
+    try:
+        return pwd.getpwnam(USER)
+    except KeyError:
+        subprocess.run(["useradd", "--system", "--create-home", USER], check=True)
+        return pwd.getpwnam(USER)
+
+
+class WaylandDesktop:
+    """sway with waybar (its tray on the right of a bar at the top), a private session bus
+    and a virtual pointer, all run as USER. `scale` is the output's scale."""
+
+    def __init__(self, scale=1):
+        self.processes = []
+        self.account = ensure_user()
+        self.home = tempfile.mkdtemp(prefix="musicbox-wayland-home-")
+        self.runtime = tempfile.mkdtemp(prefix="musicbox-wayland-run-")  # made 0700
+        for folder in (self.home, self.runtime):
+            os.chown(folder, self.account.pw_uid, self.account.pw_gid)
+        try:
+            self._start(scale)
+        except BaseException:
+            self.close()
+            raise
+
+    def _start(self, scale):
+        config = os.path.join(self.home, "sway.conf")
+        rule = "|".join(APP_IDS)
+        with open(config, "w") as f:
+            # sway's own decorations stay as they are: a title bar would show on a window that
+            # does not draw its own frame.
+            f.write(f"output {OUTPUT} resolution {SCREEN[0]}x{SCREEN[1]} scale {scale}\n"
+                    f'for_window [app_id="^({rule})$"] floating enable\n')
+        bar = os.path.join(self.home, "waybar.json")
+        with open(bar, "w") as f:
+            json.dump({"layer": "top", "position": "top", "height": BAR_HEIGHT, "modules-left": [],
+                       "modules-center": [], "modules-right": ["tray"],
+                       "tray": {"icon-size": 20, "spacing": 4}}, f)
+        self.env = {"HOME": self.home, "USER": USER, "XDG_RUNTIME_DIR": self.runtime, "PATH": "/usr/local/bin:/usr/bin:/bin",
+                    "LANG": "C.UTF-8", "NO_AT_BRIDGE": "1"}
+        with open(os.path.join(self.home, ".asoundrc"), "w") as f:
+            f.write("pcm.!default { type null }\nctl.!default { type hw card 0 }\n")
+        for name in os.listdir(self.home):
+            os.chown(os.path.join(self.home, name), self.account.pw_uid, self.account.pw_gid)
+
+        bus = self.spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                         stdout=subprocess.PIPE, text=True)
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = bus.stdout.readline().strip()
+        self.log = os.path.join(self.home, "sway.log")
+        with open(self.log, "w") as log:
+            self.sway = self.spawn(["sway", "-c", config], stderr=log,
+                                   env=dict(WLR_BACKENDS="headless", WLR_RENDERER="pixman",
+                                            WLR_LIBINPUT_NO_DEVICES="1"))
+        found = wait_for(lambda: [n for n in os.listdir(self.runtime) if n.startswith("sway-ipc.")], timeout=30)
+        assert found, "sway is up: " + self.tail_log()
+        self.env["SWAYSOCK"] = os.path.join(self.runtime, found[0])
+        sockets = wait_for(lambda: [n for n in os.listdir(self.runtime)
+                                    if n.startswith("wayland-") and not n.endswith(".lock")], timeout=10)
+        self.env["WAYLAND_DISPLAY"] = sockets[0]
+        assert wait_for(lambda: self.outputs(), timeout=30), "sway answers: " + self.tail_log()
+        self.spawn(["waybar", "-c", bar])
+        self.pointer = self.spawn([PYTHON, os.path.abspath(__file__), "virtual-pointer", *map(str, SCREEN)],
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        assert self.pointer.stdout.readline().strip() == "ready", "the virtual pointer is there"
+        assert wait_for(lambda: self.bar_shown(self.screenshot()), timeout=30), "waybar shows"
+
+    def tail_log(self):
+        with open(self.log, errors="replace") as f:
+            return f.read()[-2000:]
+
+    def spawn(self, command, env=None, **kwargs):
+        """A process run as USER in the desktop's environment (with `env` added). A Python
+        script (such as the demo site's server) runs with the system's interpreter."""
+        if command[0] == sys.executable:
+            command = [PYTHON, *command[1:]]
+        kwargs.setdefault("stdout", subprocess.DEVNULL)
+        kwargs.setdefault("stderr", subprocess.DEVNULL)
+        process = subprocess.Popen(command, env=dict(self.env, **(env or {})), user=self.account.pw_uid,
+                                   group=self.account.pw_gid, extra_groups=[], cwd=self.home, **kwargs)
+        self.processes.append(process)
+        return process
+
+    def run(self, *command):
+        return subprocess.run(command, env=self.env, user=self.account.pw_uid, group=self.account.pw_gid,
+                              extra_groups=[], capture_output=True, text=True, cwd=self.home).stdout
+
+    def swaymsg(self, *arguments):
+        return json.loads(self.run("swaymsg", "-r", *arguments) or "null")
+
+    def outputs(self):
+        return self.swaymsg("-t", "get_outputs")
+
+    def windows(self, pid=None):
+        """The windows sway manages (tiled and floating), each as its node in get_tree, of
+        one process when `pid` is given."""
+        found = []
+
+        def walk(node):
+            if node.get("pid") and (pid is None or node["pid"] == pid):
+                found.append(node)
+            for child in node.get("nodes", []) + node.get("floating_nodes", []):
+                walk(child)
+        walk(self.swaymsg("-t", "get_tree") or {})
+        return found
+
+    def screenshot(self):
+        return Screenshot(subprocess.run(["grim", "-t", "ppm", "-"], env=self.env, user=self.account.pw_uid,
+                                         group=self.account.pw_gid, extra_groups=[], capture_output=True,
+                                         cwd=self.home).stdout)
+
+    def bar_shown(self, shot):
+        """Whether waybar's bar is drawn over the top of the screen (its stock style: a dark
+        grey bar, not the desktop's background)."""
+        return shot.mean(0, 5, 200, 20) != shot.mean(0, BAR_HEIGHT + 40, 200, 20)
+
+    # --- The pointer -----------------------------------------------------------------------
+
+    def seat(self, *command):
+        return self.swaymsg("seat", "-", "cursor", *command)
+
+    def click(self, x, y):
+        """A left click at a point of the screen, by sway's seat commands."""
+        self.seat("set", str(x), str(y))
+        self.seat("press", "button1")
+        self.seat("release", "button1")
+
+    def _pointer(self, line):
+        self.pointer.stdin.write(line + "\n")
+        self.pointer.stdin.flush()
+        assert self.pointer.stdout.readline().strip() == "ok", line
+
+    def drag(self, start, end, steps=10, arrived=None):
+        """A left-button drag in small steps, through the virtual pointer; with `arrived`,
+        the button is let go only once the window has followed (or 5 seconds have passed)."""
+        self._pointer(f"move {start[0]} {start[1]}")
+        self._pointer("press")
+        for step in range(1, steps + 1):
+            self._pointer(f"move {start[0] + (end[0] - start[0]) * step // steps} "
+                          f"{start[1] + (end[1] - start[1]) * step // steps}")
+            time.sleep(0.03)
+        if arrived:
+            wait_for(arrived, timeout=5)
+        self._pointer("release")
+
+    def close(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        shutil.rmtree(self.home, ignore_errors=True)
+        shutil.rmtree(self.runtime, ignore_errors=True)
+
+
+class WaylandProgram(TracedProgram):
+    """The traced program (see TracedProgram) run as USER on the compositor, with its side
+    of the Wayland protocol logged (WAYLAND_DEBUG) to `protocol_log`."""
+
+    def __init__(self, desktop, site, env=None, without=()):
+        self.desktop = desktop
+        self.protocol_log = tempfile.mktemp(prefix="musicbox-wayland-protocol-")
+        env = dict(MUSICBOX_VENDOR_HOST=f"127.0.0.1:{site.port}", WAYLAND_DEBUG="client", **(env or {}))
+        with open(self.protocol_log, "w") as log:
+            self.process = desktop.spawn([TRACED], env=env, stdout=subprocess.PIPE, stderr=log)
+        os.set_blocking(self.process.stdout.fileno(), False)
+        self.lines = []
+        self._partial = b""
+
+    def protocol(self):
+        with open(self.protocol_log, errors="replace") as f:
+            return f.read()
+
+    def window(self, title="Marovi音乐盒", timeout=15):
+        """Its window of this title as sway has it (see WaylandDesktop.windows), once shown."""
+        def shown():
+            return next((w for w in self.desktop.windows(self.process.pid)
+                         if w.get("name") == title and w.get("visible")), None)
+        return wait_for(shown, timeout=timeout)
+
+    def stop(self):
+        super().stop()
+        if os.path.exists(self.protocol_log):
+            os.unlink(self.protocol_log)
+
+
+# --- The virtual pointer: a Wayland client over ctypes ---------------------------------------
+
+def virtual_pointer(width, height):
+    """Gives the compositor's seat a pointer, and moves and presses it as told, one command a
+    line on stdin ("move X Y", "press", "release"), answering "ok" once the compositor has
+    taken it."""
+    wl = ctypes.CDLL("libwayland-client.so.0")
+
+    class Message(ctypes.Structure):
+        _fields_ = [("name", ctypes.c_char_p), ("signature", ctypes.c_char_p), ("types", ctypes.c_void_p)]
+
+    class Interface(ctypes.Structure):
+        _fields_ = [("name", ctypes.c_char_p), ("version", ctypes.c_int), ("method_count", ctypes.c_int),
+                    ("methods", ctypes.POINTER(Message)), ("event_count", ctypes.c_int),
+                    ("events", ctypes.c_void_p)]
+
+    kept = []
+
+    def interface(name, methods):
+        array = (Message * len(methods))(*[Message(n.encode(), s.encode(), ctypes.cast(t, ctypes.c_void_p))
+                                           for n, s, t in methods])
+        kept.append(array)
+        return Interface(name.encode(), 1, len(methods), array, 0, None)
+
+    nothing = (ctypes.c_void_p * 8)()
+    pointer_interface = interface("zwlr_virtual_pointer_v1", [
+        ("motion", "uff", nothing), ("motion_absolute", "uuuuu", nothing), ("button", "uuu", nothing),
+        ("axis", "uuf", nothing), ("frame", "", nothing), ("axis_source", "u", nothing),
+        ("axis_stop", "uu", nothing), ("axis_discrete", "uufi", nothing), ("destroy", "", nothing)])
+    seat_interface = Interface.in_dll(wl, "wl_seat_interface")
+    create_types = (ctypes.c_void_p * 2)(ctypes.addressof(seat_interface), ctypes.addressof(pointer_interface))
+    manager_interface = interface("zwlr_virtual_pointer_manager_v1",
+                                  [("create_virtual_pointer", "?on", create_types), ("destroy", "", nothing)])
+    registry_interface = Interface.in_dll(wl, "wl_registry_interface")
+    wl.wl_display_connect.restype = ctypes.c_void_p
+    wl.wl_proxy_marshal_flags.restype = ctypes.c_void_p
+    u32 = ctypes.c_uint32
+
+    display = ctypes.c_void_p(wl.wl_display_connect(None))
+    assert display.value, "no compositor"
+    registry = ctypes.c_void_p(wl.wl_proxy_marshal_flags(display, u32(1), ctypes.byref(registry_interface),
+                                                         u32(1), u32(0), None))
+    names = {}
+    on_global = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.c_void_p, u32, ctypes.c_char_p, u32)(
+        lambda data, registry, name, interface, version: names.setdefault(interface.decode(), name))
+    on_remove = ctypes.CFUNCTYPE(None, ctypes.c_void_p, ctypes.c_void_p, u32)(lambda *_: None)
+    listener = (ctypes.c_void_p * 2)(ctypes.cast(on_global, ctypes.c_void_p), ctypes.cast(on_remove, ctypes.c_void_p))
+    wl.wl_proxy_add_listener(registry, listener, None)
+    wl.wl_display_roundtrip(display)
+
+    def bind(name, interface):
+        return ctypes.c_void_p(wl.wl_proxy_marshal_flags(registry, u32(0), ctypes.byref(interface), u32(1), u32(0),
+                                                         u32(names[name]), interface.name, u32(1), None))
+    seat = bind("wl_seat", seat_interface)
+    manager = bind("zwlr_virtual_pointer_manager_v1", manager_interface)
+    pointer = ctypes.c_void_p(wl.wl_proxy_marshal_flags(manager, u32(0), ctypes.byref(pointer_interface), u32(1),
+                                                        u32(0), seat, None))
+    wl.wl_display_roundtrip(display)
+
+    def request(opcode, *arguments):
+        wl.wl_proxy_marshal_flags(pointer, u32(opcode), None, u32(1), u32(0), *arguments)
+
+    def now():
+        return u32(int(time.monotonic() * 1000) & 0xFFFFFFFF)
+    print("ready", flush=True)
+    for line in sys.stdin:
+        word, *numbers = line.split()
+        if word == "move":
+            request(1, now(), u32(int(numbers[0])), u32(int(numbers[1])), u32(width), u32(height))
+        else:
+            request(2, now(), u32(0x110), u32(1 if word == "press" else 0))  # BTN_LEFT
+        request(4)  # frame
+        wl.wl_display_roundtrip(display)
+        print("ok", flush=True)
+
+
+if __name__ == "__main__" and sys.argv[1:2] == ["virtual-pointer"]:
+    virtual_pointer(int(sys.argv[2]), int(sys.argv[3]))
