@@ -45,6 +45,10 @@ public:
     // or docks (the whole screen when there is none).
     virtual Rect PrimaryScreen() = 0;
     virtual Rect WorkArea() = 0;
+    // Whether the program places and sizes its window itself (X11). Where it cannot (a
+    // Wayland compositor places every window, and maximises and tiles it as it sees fit),
+    // the window manager's word on the maximised state is what the frame shows.
+    virtual bool PlacesWindow() { return true; }
 
     // The window: created hidden and frameless at `placement`.
     virtual void CreateWindow(const Rect& placement) = 0;

@@ -47,6 +47,7 @@ public:
     }
     void RemoveTrayIcon() override { next_.RemoveTrayIcon(); }
     bool TrayHostPresent() override { return next_.TrayHostPresent(); }
+    bool PlacesWindow() override { return next_.PlacesWindow(); }
     void PopupTrayMenu() override { next_.PopupTrayMenu(); }
     bool OpenUri(const std::string& url) override { return next_.OpenUri(url); }
     bool OpenWithHtmlHandler(const std::string& url) override {

@@ -418,7 +418,14 @@ void Host::InputWindowGeometry(const Rect& placement) {
 
 void Host::InputWindowState(bool minimized, bool maximized) {
     minimized_ = minimized;
+    const bool changed = maximized != maximized_;
     maximized_ = maximized;
+    // Where the window manager places the window, it maximises it too (a tile, its own
+    // shortcut): the caption's maximise and restore buttons follow what it says.
+    if (changed && windowExists_ && !backend_.PlacesWindow()) {
+        SetProperty(ControlId::MaximizeButton, PropertyId::Visible, !maximized);
+        SetProperty(ControlId::RestoreButton, PropertyId::Visible, maximized);
+    }
 }
 
 // Mouse events reach the program before the control handles the press itself.

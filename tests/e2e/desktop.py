@@ -130,6 +130,9 @@ class Desktop:
             display = f.readline().strip()
         self.env = dict(os.environ, DISPLAY=":" + display, NO_AT_BRIDGE="1")
         self.env["HOME"] = self.home
+        # On a developer's Wayland session the program would choose the compositor over Xvfb.
+        for variable in ("WAYLAND_DISPLAY", "GDK_BACKEND"):
+            self.env.pop(variable, None)
         with open(os.path.join(self.home, ".asoundrc"), "w") as f:
             f.write("pcm.!default { type null }\nctl.!default { type hw card 0 }\n")
         # The server answers before anything is started on it. openbox that could not open the

@@ -163,9 +163,10 @@ class WaylandDesktopTest(unittest.TestCase):
         self.assertTrue(self.caption_buttons_at(shot, tiled), "the caption buttons at the tile's right edge")
         self.assertTrue(self.desktop.bar_shown(shot), "waybar stays visible")
 
-        # The skin's restore asks for 684 x 480, which sway refuses a tiled window: the frame
-        # takes the compositor's size, and its buttons stay at the tile's right edge.
-        self.swap_buttons(program, tiled, "MaximizeButton", "RestoreButton")
+        # The compositor said maximised, so the caption shows restore in place of maximise (a
+        # click there reaches the restore button). The skin's restore asks for 684 x 480,
+        # which sway refuses a tiled window: the frame takes the compositor's size, and its
+        # buttons stay at the tile's right edge.
         seen = len(program.lines_starting("input geometry "))
         self.swap_buttons(program, tiled, "RestoreButton", "MaximizeButton")
         self.assertTrue(wait_for(lambda: len(program.lines_starting("input geometry ")) > seen),

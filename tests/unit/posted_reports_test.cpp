@@ -60,5 +60,36 @@ TEST(PostedReportsTest, AReportDuringABackendCallReachesTheHostAfterTheCallRetur
     EXPECT_EQ(sim.PendingActions(), 0u);
 }
 
+// Where the window manager places the window (a Wayland compositor), it may maximise it by
+// itself (a tile, its own shortcut): the caption shows the button that undoes what it did.
+// Where the program places the window (X11) the buttons are the program's alone.
+TEST(PostedReportsTest, TheCaptionButtonsFollowAWindowManagerThatMaximisesTheWindow) {
+    for (const bool placesWindow : {false, true}) {
+        SCOPED_TRACE(placesWindow ? "the program places its window" : "the desktop places it");
+        SimBackend sim;
+        sim.SetPlacesWindow(placesWindow);
+        Host host(sim, "vendor.test", {});
+        host.LoadWindow(MainWindow);
+        host.SetProperty(MainWindow, Visible, true);
+        std::vector<std::string> seen;
+        const auto look = [&] {
+            seen.push_back(std::string(host.GetBoolean(MaximizeButton, Visible) ? "maximise" : "-") +
+                           (host.GetBoolean(RestoreButton, Visible) ? " restore" : " -"));
+        };
+        sim.At(10, [&] { sim.ReportWindowState(false, true); });
+        sim.At(20, look);
+        sim.At(30, [&] { sim.ReportWindowState(true, true); });  // minimised while maximised
+        sim.At(40, look);
+        sim.At(50, [&] { sim.ReportWindowState(false, false); });
+        sim.At(60, look);
+        sim.At(70, [&] { sim.RequestClose(); });
+        host.RunMessageLoop();
+
+        const std::vector<std::string> followed = {"- restore", "- restore", "maximise -"};
+        const std::vector<std::string> kept = {"maximise -", "maximise -", "maximise -"};
+        EXPECT_EQ(seen, placesWindow ? kept : followed);
+    }
+}
+
 }  // namespace
 }  // namespace musicbox

@@ -96,6 +96,7 @@ public:
     bool SetTrayIcon(const Bytes& iconFile, const Text& tip) override;
     void RemoveTrayIcon() override;
     bool TrayHostPresent() override;
+    bool PlacesWindow() override { return placesWindow_; }
     void PopupTrayMenu() override;
     bool OpenUri(const std::string& url) override;
     bool OpenWithHtmlHandler(const std::string& url) override;

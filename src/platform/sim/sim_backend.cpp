@@ -171,6 +171,11 @@ void SimBackend::RestoreWindow() {
     Post([this] { input_->InputWindowState(false, false); });
 }
 
+void SimBackend::ReportWindowState(bool minimized, bool maximized) {
+    minimized_ = minimized;
+    Post([this, minimized, maximized] { input_->InputWindowState(minimized, maximized); });
+}
+
 void SimBackend::MinimizeWindow() {
     minimized_ = true;
     Record("minimize MainWindow");

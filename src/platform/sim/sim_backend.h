@@ -65,6 +65,10 @@ public:
     void SetOpenResults(bool defaultHandler, bool htmlHandler);
     // A panel that shows the tray icon comes or goes (reported to the host once it runs).
     void SetTrayHostPresent(bool present);
+    // A desktop that places the window itself (as a Wayland compositor does), and its own
+    // changes to the window's state (a tile, a keyboard shortcut), reported once the loop runs.
+    void SetPlacesWindow(bool places) { placesWindow_ = places; }
+    void ReportWindowState(bool minimized, bool maximized);
 
     // Schedules a user action (or a check) at a virtual time, run by the message loop.
     void At(long time, std::function<void()> action);
@@ -125,6 +129,7 @@ public:
     bool SetTrayIcon(const Bytes& iconFile, const Text& tip) override;
     void RemoveTrayIcon() override;
     bool TrayHostPresent() override { return trayHostPresent_; }
+    bool PlacesWindow() override { return placesWindow_; }
     void PopupTrayMenu() override;
     bool OpenUri(const std::string& url) override;
     bool OpenWithHtmlHandler(const std::string& url) override;
@@ -181,6 +186,7 @@ private:
     Rect windowPlacement_;
     bool trayIcon_ = false;
     bool trayHostPresent_ = true;
+    bool placesWindow_ = true;
     Text trayTip_;
 };
 
