@@ -16,7 +16,8 @@ import tempfile
 import unittest
 import urllib.request
 
-from desktop import BINARY, CAPTION_BUTTONS, SOURCE, DesktopTest, UrlRecorder, frame_control, moved, near, settled, wait_for
+from desktop import (BINARY, CAPTION_BUTTONS, SOURCE, DesktopTest, UrlRecorder, frame_control, moved, near,
+                     process_name, settled, wait_for)
 
 MAIN = "/music/yyh/V4.1/index.htm"
 TEST = "/music/yyh/test/"
@@ -628,6 +629,12 @@ class MediaControlsTest(DesktopTest):
         # The engine names the player after the program; it passes a name of Chinese
         # characters on as question marks, so the program leaves its plain name there.
         self.assertIn("'marovi-musicbox'", self.get(player, "org.mpris.MediaPlayer2", "Identity"))
+        # The page's process is in the engine's sandbox: its player is on the bus through
+        # the engine's filter, which owns the name for it.
+        owner = self.desktop.run("gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                                 "/org/freedesktop/DBus", "--method",
+                                 "org.freedesktop.DBus.GetConnectionUnixProcessID", player)
+        self.assertEqual(process_name(int(re.search(r"uint32 (\d+)", owner).group(1))), "xdg-dbus-proxy", owner)
         self.assertTrue(wait_for(lambda: "Playing" in self.get(player, "org.mpris.MediaPlayer2.Player",
                                                                  "PlaybackStatus")))
         self.call(player, "org.mpris.MediaPlayer2.Player", "Pause")
