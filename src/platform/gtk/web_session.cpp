@@ -48,7 +48,7 @@ constexpr char Bubblewrap[] = "/usr/bin/bwrap";
 constexpr char DbusProxy[] = "/usr/bin/xdg-dbus-proxy";
 
 // The namespaces and the mounts without which no sandbox of the engine's starts, around a
-// program that does nothing. Such a run takes about 10 ms, most of it for the network
+// program that does nothing. Such a run takes about 10 ms, half of it for the network
 // namespace.
 // clang-format off
 constexpr const char* SandboxTrial[] = {
