@@ -3,9 +3,10 @@
 
 build_packages=(cmake g++ make pkg-config python3 libcurl4-openssl-dev libgtk-3-dev
                 libwebkit2gtk-4.1-dev libglib2.0-dev-bin)
-# What the program needs at run time: web pages with audio and video, Chinese captions.
+# What the program needs at run time: web pages with audio and video, Chinese captions, and
+# the engine's sandbox for the pages.
 run_packages=(gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
-              gstreamer1.0-libav fonts-wqy-microhei)
+              gstreamer1.0-libav fonts-wqy-microhei bubblewrap xdg-dbus-proxy)
 # Running without a display, and looking at the result.
 desktop_packages=(xvfb openbox tint2 trayer xdotool x11-utils imagemagick dbus libglib2.0-bin procps
                   at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pyatspi

@@ -255,9 +255,13 @@ class SingleInstanceTest(unittest.TestCase):
     # --- No session bus -------------------------------------------------------------------------
 
     def test_without_a_session_bus_every_copy_runs_alone_and_says_nothing(self):
-        cases = [("a bus address that leads nowhere", {"DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent/bus"}, ()),
-                 ("no bus address", {}, ("DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"))]
-        for name, env, without in cases:
+        # Where the bus's folder does not exist the engine's sandbox cannot start either: each
+        # copy says so once (its own test is the web pane's), and nothing about the bus.
+        sandbox_notice = "marovi-musicbox: web pages run without the engine's sandbox: "
+        cases = [("a bus address that leads nowhere", {"DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent/bus"}, (),
+                  2),
+                 ("no bus address", {}, ("DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"), 0)]
+        for name, env, without, notices in cases:
             with self.subTest(name):
                 errors = tempfile.mktemp(prefix="musicbox-stderr-")
                 self.addCleanup(lambda path=errors: os.path.exists(path) and os.remove(path))
@@ -274,7 +278,10 @@ class SingleInstanceTest(unittest.TestCase):
                 with open(errors) as f:
                     said = [line for line in f if line.startswith("marovi-musicbox") or
                             any(pid in line for pid in pids)]
-                self.assertEqual(said, [], "the program itself says nothing")
+                notices_said = [line for line in said if line.startswith(sandbox_notice)]
+                self.assertEqual(len(notices_said), notices, said)
+                self.assertEqual([line for line in said if line not in notices_said], [],
+                                 "the program itself says nothing else")
 
 
 if __name__ == "__main__":

@@ -10,11 +10,14 @@ Environment: MUSICBOX_BINARY, MUSICBOX_SCREENSHOTS.
 """
 import os
 import re
+import shutil
 import subprocess
+import tempfile
 import unittest
 import urllib.request
 
-from desktop import CAPTION_BUTTONS, SOURCE, DesktopTest, UrlRecorder, frame_control, moved, near, settled, wait_for
+from desktop import (BINARY, CAPTION_BUTTONS, SOURCE, DesktopTest, UrlRecorder, frame_control, moved, near,
+                     process_name, settled, wait_for)
 
 MAIN = "/music/yyh/V4.1/index.htm"
 TEST = "/music/yyh/test/"
@@ -46,13 +49,13 @@ def handler_world():
 class WebPaneTest(DesktopTest):
     with_site = False
 
-    def open_page(self, page, world=None, site=None, shown=True):
+    def open_page(self, page, world=None, site=None, shown=True, env=None, command=None):
         """The program with a test page as its main page, once the main pane shows it (or,
         unless `shown`, once the pane is switched to: a page whose script never ends never
-        paints)."""
+        paints); `env` adds to its environment, `command` runs it otherwise."""
         self.world = world or handler_world()
         self.site = site or self.start_site(main_page=TEST + page)
-        program = self.start(env=self.world.env)
+        program = self.start(env=dict(self.world.env, **(env or {})), command=command)
         window = program.shown_window()
         self.assertTrue(wait_for(lambda: program.web_processes() == 1, timeout=12), "the switch happened")
         if shown:
@@ -256,6 +259,42 @@ class WebPaneTest(DesktopTest):
         self.press(window, 1)
         self.assertTrue(wait_for(lambda: self.site.requests(MAIN) == 5), "the link reloads")
         self.close(program, window)
+
+    # --- The engine's sandbox -------------------------------------------------------------
+
+    def test_web_processes_run_in_the_engines_sandbox_unless_it_cannot_start(self):
+        # A session bus address whose folder does not exist, as one left from a session that
+        # has ended, would stop the engine's bus filter and with it the first page: the
+        # program says so once and shows its pages without the sandbox.
+        cases = [("where it can start", {}, True),
+                 ("a session bus address that leads nowhere",
+                  {"DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent/bus"}, False)]
+        for name, env, sandboxed in cases:
+            with self.subTest(name):
+                errors = tempfile.mktemp(prefix="musicbox-stderr-")
+                self.addCleanup(lambda path=errors: os.path.exists(path) and os.remove(path))
+                program, window = self.open_page("plain.htm", env=env,
+                                                 command=["sh", "-c", 'exec "$0" 2>>"$1"', BINARY, errors])
+                own = self.isolation(program.process.pid)
+                pids = program.web_process_pids()
+                self.assertTrue(pids, "a web process runs")
+                for pid in pids:
+                    namespace, filters = self.isolation(pid)
+                    # A mount namespace of its own, and a system-call filter beyond any that
+                    # the program runs under.
+                    self.assertEqual((namespace != own[0], filters > own[1]), (sandboxed, sandboxed),
+                                     f"{name}: web process {pid}")
+                self.close(program, window)
+                with open(errors) as f:
+                    said = [line for line in f if "sandbox" in line]
+                self.assertEqual(len(said), 0 if sandboxed else 1, said)
+
+    @staticmethod
+    def isolation(pid):
+        """A process's mount namespace, and how many system-call filters it runs under."""
+        with open(f"/proc/{pid}/status") as f:
+            status = dict(line.split(":", 1) for line in f.read().splitlines() if ":" in line)
+        return os.readlink(f"/proc/{pid}/ns/mnt"), int(status["Seccomp_filters"])
 
     def test_a_page_that_takes_memory_without_end_is_stopped_and_then_left_alone(self):
         program, window = self.open_page("hog.htm", shown=False)
@@ -553,6 +592,12 @@ class MediaControlsTest(DesktopTest):
     def setUpClass(cls):
         super().setUpClass()
         cls.desktop.env["LC_ALL"] = "C.UTF-8"  # gdbus prints the name as it is
+        # The session's own folder, as a login gives one: the engine's bus filter puts the
+        # page's end of the session bus there. Without it the engine uses the cache folder,
+        # which it also opens whole to the page, over that end.
+        runtime = tempfile.mkdtemp(prefix="musicbox-runtime-")
+        cls.addClassCleanup(shutil.rmtree, runtime, ignore_errors=True)
+        cls.desktop.env["XDG_RUNTIME_DIR"] = runtime
         subprocess.run([os.path.join(SOURCE, "demo-site/make_films.py")], check=True)
 
     def setUp(self):
@@ -584,6 +629,12 @@ class MediaControlsTest(DesktopTest):
         # The engine names the player after the program; it passes a name of Chinese
         # characters on as question marks, so the program leaves its plain name there.
         self.assertIn("'marovi-musicbox'", self.get(player, "org.mpris.MediaPlayer2", "Identity"))
+        # The page's process is in the engine's sandbox: its player is on the bus through
+        # the engine's filter, which owns the name for it.
+        owner = self.desktop.run("gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                                 "/org/freedesktop/DBus", "--method",
+                                 "org.freedesktop.DBus.GetConnectionUnixProcessID", player)
+        self.assertEqual(process_name(int(re.search(r"uint32 (\d+)", owner).group(1))), "xdg-dbus-proxy", owner)
         self.assertTrue(wait_for(lambda: "Playing" in self.get(player, "org.mpris.MediaPlayer2.Player",
                                                                  "PlaybackStatus")))
         self.call(player, "org.mpris.MediaPlayer2.Player", "Pause")

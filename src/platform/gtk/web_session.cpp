@@ -3,9 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "frame/texts.h"
 #include "platform/gtk/download_job.h"
+#include "platform/gtk/sandbox_rules.h"
 #include "platform/gtk/web_objects.h"
 #include "platform/gtk/web_rules.h"
 
@@ -35,6 +38,49 @@ guint WebProcessMemoryLimit() {
         pages > 0 && pageSize > 0 ? static_cast<guint64>(pages) * pageSize / (1024 * 1024) : 0;
     return static_cast<guint>(
         std::clamp<guint64>(mebibytes / 4, MinimumWebProcessMebibytes, MaximumWebProcessMebibytes));
+}
+
+// The engine's sandbox: bubblewrap gives each web process a mount namespace of its own, with
+// only what a page needs, and a system-call filter; xdg-dbus-proxy lets it onto the session
+// bus only to own its media player's name there. Both are run from the engine's own paths.
+// Where the sandbox cannot start, the engine ends the program at its first page.
+constexpr char Bubblewrap[] = "/usr/bin/bwrap";
+constexpr char DbusProxy[] = "/usr/bin/xdg-dbus-proxy";
+
+// The namespaces and the mounts without which no sandbox of the engine's starts, around a
+// program that does nothing. Such a run takes about 10 ms, half of it for the network
+// namespace.
+// clang-format off
+constexpr const char* SandboxTrial[] = {
+    Bubblewrap, "--die-with-parent",
+    "--unshare-pid", "--unshare-uts", "--unshare-net", "--unshare-ipc",
+    "--ro-bind", "/", "/", "--dev", "/dev", "--proc", "/proc", "--tmpfs", "/tmp",
+    "--ro-bind", "/sys/block", "/sys/block", "--ro-bind", "/sys/bus", "/sys/bus",
+    "--ro-bind", "/sys/class", "/sys/class", "--ro-bind", "/sys/dev", "/sys/dev",
+    "--ro-bind", "/sys/devices", "/sys/devices",
+    "true", nullptr};
+// clang-format on
+
+// Why the sandbox cannot start here; empty when it can. Bubblewrap is tried once: that is
+// what fails in a chroot, without user namespaces for this user, or where a security module
+// refuses them. The engine's bus filter runs in a sandbox of its own, into which the folder
+// of the session bus's socket is mounted: a folder that does not exist (an address left
+// from a session that has ended) stops it.
+std::string WhySandboxCannotStart() {
+    for (const char* tool : {Bubblewrap, DbusProxy}) {
+        if (!g_file_test(tool, G_FILE_TEST_IS_EXECUTABLE)) return std::string(tool) + " is missing";
+    }
+    const std::optional<std::string> bus = SessionBusFolder(g_getenv("DBUS_SESSION_BUS_ADDRESS"));
+    if (bus && !g_file_test(bus->c_str(), G_FILE_TEST_IS_DIR))
+        return "the session bus's folder " + *bus + " does not exist";
+    gint status = -1;
+    const gboolean ran = g_spawn_sync(
+        nullptr, const_cast<gchar**>(SandboxTrial), nullptr,
+        static_cast<GSpawnFlags>(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL), nullptr,
+        nullptr, nullptr, nullptr, &status, nullptr);
+    if (!ran || !g_spawn_check_wait_status(status, nullptr))
+        return "bubblewrap cannot make its namespaces here";
+    return {};
 }
 
 }  // namespace
@@ -75,6 +121,18 @@ WebKitWebContext* WebSession::Context() {
     context_ =
         WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
                                         "memory-pressure-settings", memory, nullptr));
+    // The pages come over plain http, which anyone on the way can rewrite: their web
+    // processes run in the engine's sandbox, from the first one on. Downloads, cookies and
+    // local storage are written by the engine's network process, outside it, so no folder
+    // is added to it for them. (The engine itself opens the user's cache folder to the
+    // pages, for GStreamer's registry.)
+    const std::string why = WhySandboxCannotStart();
+    if (why.empty()) {
+        webkit_web_context_set_sandbox_enabled(context_, TRUE);
+    } else {
+        std::fprintf(stderr, "%s: web pages run without the engine's sandbox: %s\n", ProgramId,
+                     why.c_str());
+    }
     g_signal_connect(context_, "download-started", G_CALLBACK(OnDownloadStarted), this);
     webkit_memory_pressure_settings_free(memory);
     g_object_unref(manager);
