@@ -2,13 +2,15 @@
 # Sourced by scripts/test and scripts/run.
 
 build_packages=(cmake g++ make pkg-config python3 libcurl4-openssl-dev libgtk-3-dev
-                libwebkit2gtk-4.1-dev libglib2.0-dev-bin)
+                libwebkit2gtk-4.1-dev libglib2.0-dev-bin libdbusmenu-glib-dev)
 # What the program needs at run time: web pages with audio and video, Chinese captions.
 run_packages=(gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
               gstreamer1.0-libav fonts-wqy-microhei)
 # Running without a display, and looking at the result.
 desktop_packages=(xvfb openbox tint2 trayer xdotool x11-utils imagemagick dbus libglib2.0-bin procps
-                  at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pyatspi)
+                  at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pyatspi
+                  # a real panel with a StatusNotifier host: XFCE's panel, window manager, settings
+                  xfce4-panel xfwm4 xfconf)
 test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
                desktop-file-utils appstream
                # a network of the offline-start tests' own (unshare, nsenter, ip)
