@@ -36,7 +36,8 @@ std::vector<Pixmap> Unpacked(GVariant* pixmaps) {
 // What the protocol carries for a picture as it is: ARGB, network byte order.
 std::vector<guchar> Argb(GdkPixbuf* picture) {
     std::vector<guchar> argb;
-    const int channels = gdk_pixbuf_get_n_channels(picture), stride = gdk_pixbuf_get_rowstride(picture);
+    const int channels = gdk_pixbuf_get_n_channels(picture),
+              stride = gdk_pixbuf_get_rowstride(picture);
     const guchar* pixels = gdk_pixbuf_read_pixels(picture);
     for (int y = 0; y < gdk_pixbuf_get_height(picture); ++y) {
         for (int x = 0; x < gdk_pixbuf_get_width(picture); ++x) {

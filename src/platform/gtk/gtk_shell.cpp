@@ -12,10 +12,10 @@ namespace musicbox::gtk {
 TrayIcon& GtkBackend::Tray() {
     if (trayIcon_ == nullptr) {
         // The icon reports a change of host from inside Set and Remove too: posted.
-        trayIcon_ = std::make_unique<TrayIcon>(
-            [this](int code) { input_->InputTrayAction(code); },
-            [this] { Post([this] { input_->InputTrayHostChanged(); }); },
-            [this](ControlId item) { input_->InputMenuChosen(item); });
+        trayIcon_ =
+            std::make_unique<TrayIcon>([this](int code) { input_->InputTrayAction(code); },
+                                       [this] { Post([this] { input_->InputTrayHostChanged(); }); },
+                                       [this](ControlId item) { input_->InputMenuChosen(item); });
     }
     return *trayIcon_;
 }

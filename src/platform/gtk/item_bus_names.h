@@ -2,12 +2,11 @@
 // item_watcher.cpp).
 #pragma once
 
+#include <glib.h>
 #include <unistd.h>
 
 #include <array>
 #include <string>
-
-#include <glib.h>
 
 namespace musicbox::gtk {
 

@@ -55,8 +55,7 @@ void Export(Published& menu, std::function<void(int)> choose) {
 
 // An event the library has queued for later finds its entry disconnected.
 void Withdraw(Published& menu) {
-    for (DbusmenuMenuitem* entry : menu.entries)
-        g_signal_handlers_disconnect_by_data(entry, &menu);
+    for (DbusmenuMenuitem* entry : menu.entries) g_signal_handlers_disconnect_by_data(entry, &menu);
     menu.entries.clear();
     if (menu.server != nullptr) g_object_unref(menu.server);
     menu.server = nullptr;

@@ -146,7 +146,9 @@ void StatusNotifierItem::Serve() {
 }
 
 // The answer comes on this thread, whose context is its default.
-void StatusNotifierItem::Connect() { g_bus_get(G_BUS_TYPE_SESSION, cancellable_, OnConnected, this); }
+void StatusNotifierItem::Connect() {
+    g_bus_get(G_BUS_TYPE_SESSION, cancellable_, OnConnected, this);
+}
 
 void StatusNotifierItem::OnConnected(GObject*, GAsyncResult* result, gpointer user) {
     auto* self = static_cast<StatusNotifierItem*>(user);
@@ -353,7 +355,8 @@ GVariant* StatusNotifierItem::Property(const char* name) {
         {"Title", [](const Shown& shown) { return g_variant_new_string(shown.tip.c_str()); }},
         {"Status", [](const Shown&) { return g_variant_new_string("Active"); }},
         {"WindowId", [](const Shown&) { return g_variant_new_int32(0); }},
-        {"IconName", [](const Shown& shown) { return g_variant_new_string(shown.iconName.c_str()); }},
+        {"IconName",
+         [](const Shown& shown) { return g_variant_new_string(shown.iconName.c_str()); }},
         // The theme's own folders: nothing of the program's to add.
         {"IconThemePath", [](const Shown&) { return g_variant_new_string(""); }},
         {"IconPixmap",

@@ -102,6 +102,7 @@ private:
     void ReadHostRegistered();
     void ReadListed();
     void Report();
+    void ReportSettled();
     void Request(ItemRequest request);
     void HandOver();
     GVariant* Property(const char* name);
@@ -151,9 +152,10 @@ private:
     guint hostSignals_[2] = {0, 0};
     guint itemSignals_[2] = {0, 0};
     Watcher watcher_;
-    bool published_ = false;  // the item's name is taken and the watcher told
-    gint64 registeredAt_ = 0;  // when the watcher was last asked to register the item
+    bool published_ = false;            // the item's name is taken and the watcher told
+    gint64 registeredAt_ = 0;           // when the watcher was last asked to register the item
     GSource* registerAgain_ = nullptr;  // a registration waiting for its second to pass
+    int answersAwaited_ = 0;            // from the watcher, to what the item asked it
 };
 
 }  // namespace musicbox::gtk

@@ -27,8 +27,8 @@ TrayIcon::TrayIcon(ActionHandler onAction, HostChangeHandler onHostChange,
     : onAction_(std::move(onAction)),
       onHostChange_(std::move(onHostChange)),
       onMenuChoice_(std::move(onMenuChoice)),
-      item_([this](const ItemRequest& request) { OnRequest(request); },
-            [this] { OnItemChanged(); }, DbusMenu(MenuLabels())) {}
+      item_([this](const ItemRequest& request) { OnRequest(request); }, [this] { OnItemChanged(); },
+            DbusMenu(MenuLabels())) {}
 
 // The XEmbed icon goes first, without a report; the item then gives up its name.
 TrayIcon::~TrayIcon() {
