@@ -69,7 +69,7 @@ void GtkBackend::PopupTrayMenu() {
     GdkScreen* screen = nullptr;
     int x = 0, y = 0;
     gdk_device_get_position(pointer, &screen, &x, &y);
-    trayIcon_->PlaceMenu(x, y);  // where a panel asked for the menu, if one did
+    if (trayIcon_ != nullptr) trayIcon_->PlaceMenu(x, y);  // where a panel asked, if one did
     const GdkRectangle at{x + 3, y + 3, 1, 1};
     gtk_menu_popup_at_rect(GTK_MENU(trayMenu_), gdk_screen_get_root_window(screen), &at,
                            GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);

@@ -10,15 +10,17 @@ namespace musicbox::gtk {
 // registration without ever listing the item, or say so by no signal.
 void StatusNotifierItem::Register() {
     registeredAt_ = g_get_monotonic_time();
-    Call(WatcherName, WatcherPath, WatcherName, "RegisterStatusNotifierItem",
-         g_variant_new("(s)", BusName().c_str()),
-         +[](GObject* bus, GAsyncResult* result, gpointer user) {
-             auto* self = static_cast<StatusNotifierItem*>(user);
-             GVariant* reply =
-                 g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
-             if (reply != nullptr) g_variant_unref(reply);
-             if (!self->Going()) self->ReadListed();
-         });
+    ++answersAwaited_;  // until the list has been read
+    Call(
+        WatcherName, WatcherPath, WatcherName, "RegisterStatusNotifierItem",
+        g_variant_new("(s)", BusName().c_str()),
+        +[](GObject* bus, GAsyncResult* result, gpointer user) {
+            auto* self = static_cast<StatusNotifierItem*>(user);
+            GVariant* reply =
+                g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
+            if (reply != nullptr) g_variant_unref(reply);
+            if (!self->Going()) self->ReadListed();
+        });
 }
 
 // The watcher dropped the published item: it is registered again, a second after it last was
@@ -43,6 +45,7 @@ void StatusNotifierItem::RegisterAgain() {
 
 // Asked of the watcher itself; a watcher that cannot say counts as having no host.
 void StatusNotifierItem::ReadHostRegistered() {
+    ++answersAwaited_;
     Call(WatcherName, WatcherPath, "org.freedesktop.DBus.Properties", "Get",
          g_variant_new("(ss)", WatcherName, "IsStatusNotifierHostRegistered"), OnHostRead);
 }
@@ -50,6 +53,7 @@ void StatusNotifierItem::ReadHostRegistered() {
 void StatusNotifierItem::OnHostRead(GObject* bus, GAsyncResult* result, gpointer user) {
     auto* self = static_cast<StatusNotifierItem*>(user);
     GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
+    if (!self->Going()) --self->answersAwaited_;
     if (!self->Going() && self->watcher_.present) {
         GVariant* value = nullptr;
         if (reply != nullptr) g_variant_get(reply, "(v)", &value);
@@ -57,7 +61,7 @@ void StatusNotifierItem::OnHostRead(GObject* bus, GAsyncResult* result, gpointer
                                         g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) &&
                                         g_variant_get_boolean(value) != FALSE;
         if (value != nullptr) g_variant_unref(value);
-        self->Report();
+        self->ReportSettled();
     }
     if (reply != nullptr) g_variant_unref(reply);
 }
@@ -71,6 +75,7 @@ void StatusNotifierItem::ReadListed() {
 void StatusNotifierItem::OnListRead(GObject* bus, GAsyncResult* result, gpointer user) {
     auto* self = static_cast<StatusNotifierItem*>(user);
     GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
+    if (!self->Going()) --self->answersAwaited_;
     if (!self->Going() && self->published_) {
         GVariant* value = nullptr;
         if (reply != nullptr) g_variant_get(reply, "(v)", &value);
@@ -87,8 +92,8 @@ void StatusNotifierItem::OnListRead(GObject* bus, GAsyncResult* result, gpointer
         }
         if (value != nullptr) g_variant_unref(value);
         self->watcher_.listed = listed;
-        self->Report();
     }
+    if (!self->Going()) self->ReportSettled();
     if (reply != nullptr) g_variant_unref(reply);
 }
 
@@ -104,7 +109,7 @@ void StatusNotifierItem::OnItemSignal(GDBusConnection*, const char*, const char*
     const char* unique = g_dbus_connection_get_unique_name(self->bus_);
     if (!ListsItem(entry, BusName(), unique != nullptr ? unique : "")) return;
     self->watcher_.listed = g_strcmp0(signal, ItemSignals[0]) == 0;
-    self->Report();
+    self->ReportSettled();
     if (!self->watcher_.listed) self->RegisterAgain();
 }
 
@@ -127,6 +132,13 @@ void StatusNotifierItem::OnWatcherVanished(GDBusConnection*, const char*, gpoint
     self->watcher_.listed = false;
     self->Update();
     self->Report();
+}
+
+// The user-interface thread hears of the watcher once it has answered what the item asked:
+// a report between the answers (a host but the list not yet read) would count a panel that
+// is about to show the item as none, and take a window out of the tray for nothing.
+void StatusNotifierItem::ReportSettled() {
+    if (answersAwaited_ == 0) Report();
 }
 
 // A host came or went: the watcher says whether any is left.
