@@ -61,9 +61,10 @@ install(FILES packaging/copyright DESTINATION ${doc_folder})
 install(FILES ${MUSICBOX_PACKAGE_FILES}/changelog.gz DESTINATION ${doc_folder})
 
 # The Debian package: marovi-musicbox_<version>_<architecture>.deb, its version the
-# program's own. Its Depends are the libraries the program links, found by dpkg-shlibdeps,
-# and what the portal's pages need that no library pulls in: the GStreamer plugins for their
-# audio and video, and a font with Chinese characters for the captions, menu and dialog.
+# program's own. Its Depends are the libraries the program links (libdbusmenu-glib4 for the
+# tray menu among them), found by dpkg-shlibdeps, and what the portal's pages need that no
+# library pulls in: the GStreamer plugins for their audio and video, and a font with Chinese
+# characters for the captions, menu and dialog.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${MUSICBOX_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -2,7 +2,7 @@
 # Sourced by scripts/test and scripts/run.
 
 build_packages=(cmake g++ make pkg-config python3 libcurl4-openssl-dev libgtk-3-dev
-                libwebkit2gtk-4.1-dev libglib2.0-dev-bin)
+                libwebkit2gtk-4.1-dev libglib2.0-dev-bin libdbusmenu-glib-dev)
 # What the program needs at run time: web pages with audio and video, Chinese captions, and
 # the engine's sandbox for the pages.
 run_packages=(gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
@@ -13,7 +13,9 @@ desktop_packages=(xvfb openbox tint2 trayer xdotool x11-utils imagemagick dbus l
                   # a sound server of the test desktop's own, and pactl to look at its streams
                   pulseaudio pulseaudio-utils
                   # the Wayland desktop: a compositor, a bar with a tray, screenshots
-                  sway waybar grim)
+                  sway waybar grim
+                  # a real panel with a StatusNotifier host: XFCE's panel, window manager, settings
+                  xfce4-panel xfwm4 xfconf)
 test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
                desktop-file-utils appstream
                # a network of the offline-start tests' own (unshare, nsenter, ip)

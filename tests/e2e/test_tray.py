@@ -7,8 +7,11 @@ recorder set up through the XDG settings of the test, never a real browser.
 Environment: MUSICBOX_BINARY, MUSICBOX_SNI_WATCHER (the test watcher), MUSICBOX_SCREENSHOTS.
 """
 import os
+import re
+import shutil
 import signal
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -16,13 +19,16 @@ from desktop import (DIALOG_TITLE, SOURCE, Desktop, DesktopTest, Program, Site, 
                      wait_for)
 
 WATCHER = os.environ.get("MUSICBOX_SNI_WATCHER", os.path.join(SOURCE, "build/default/tests/sni_test_watcher"))
+MENU_TEXTS = ["下载最新版音乐盒", "MaroviCD淘宝店", "Marovi电影网", "Marovi潮汕网", "Marovi音乐网", "退出"]
+ICON_SIZES = [16, 22, 24, 32, 48]
 LINKS = ["/music/yyh/down/index.htm", "/music/yyh/taobao/index.htm", "/music/yyh/Movie/index.htm",
          "/music/yyh/csw/index.htm", "/music/yyh/djw/index.htm"]
 
 
 class Watcher:
-    def __init__(self, desktop, host=True):
-        self.process = desktop.spawn([WATCHER] + ([] if host else ["--no-host"]),
+    def __init__(self, desktop, host=True, options=()):
+        """`options`: those of a watcher or panel that misbehaves (see sni_test_watcher.c)."""
+        self.process = desktop.spawn([WATCHER] + ([] if host else ["--no-host"]) + list(options),
                                      stdout=subprocess.PIPE, stdin=subprocess.PIPE)
         os.set_blocking(self.process.stdout.fileno(), False)
         self.lines = []
@@ -70,18 +76,36 @@ class StatusNotifierItemTest(DesktopTest):
         super().setUpClass()
         cls.recorder = UrlRecorder()
 
-    def start_watched(self, kind=Program, site=None, host=True):
-        """A watcher (with a host unless told), then the program (plain unless told) against
-        the test's site or the one given, once its item has registered."""
-        watcher = Watcher(self.desktop, host=host)
+    def start_watched(self, kind=Program, site=None, host=True, options=(), env=None):
+        """A watcher (with a host unless told, and the options given), then the program
+        (plain unless told) against the test's site or the one given, once its item has
+        registered."""
+        watcher = Watcher(self.desktop, host=host, options=options)
         self.addCleanup(watcher.stop)
-        program = self.start(kind, site, env=self.recorder.env)
+        program = self.start(kind, site, env=dict(self.recorder.env, **(env or {})))
         self.assertTrue(wait_for(lambda: watcher.registered(), timeout=10), "the item registers")
         return watcher, program, watcher.registered()[-1]
 
     def call(self, service, method, *args):
         return self.desktop.run("gdbus", "call", "--session", "--dest", service, "--object-path",
                                 "/StatusNotifierItem", "--method", "org.kde.StatusNotifierItem." + method, *args)
+
+    def menu_call(self, service, method, *args):
+        """A call of the item's published menu, as a panel makes it; the reply's text, or the
+        error's with --print-reply (dbus-send sends exactly the arguments it is given, right
+        or wrong)."""
+        menu = re.search(r"objectpath '([^']*)'", self.item_property(service, "Menu")).group(1)
+        result = subprocess.run(["dbus-send", "--session", "--print-reply", "--reply-timeout=5000",
+                                 "--dest=" + service, menu, "com.canonical.dbusmenu." + method, *args],
+                                env=self.desktop.env, capture_output=True, text=True)
+        return result.stdout + result.stderr
+
+    def menu_entries(self, service):
+        """The published menu's entries as a panel reads them: (id, text) in order."""
+        layout = self.desktop.run("gdbus", "call", "--session", "--dest", service, "--object-path",
+                                  re.search(r"objectpath '([^']*)'", self.item_property(service, "Menu")).group(1),
+                                  "--method", "com.canonical.dbusmenu.GetLayout", "--", "0", "-1", "[]")
+        return [(int(number), text) for number, text in re.findall(r"\((\d+), \{[^}]*'label': <'([^']*)'>", layout)]
 
     def item_property(self, service, name):
         return self.desktop.run("gdbus", "call", "--session", "--timeout", "2", "--dest", service,
@@ -92,7 +116,8 @@ class StatusNotifierItemTest(DesktopTest):
         watcher, program, item = self.start_watched()
         self.assertIn("false", self.item_property(item, "ItemIsMenu"))
         self.assertIn("Marovi音乐盒", self.item_property(item, "ToolTip"))
-        self.assertIn("32, 32", self.item_property(item, "IconPixmap"))
+        pixmaps = self.item_property(item, "IconPixmap")
+        self.assertEqual(re.findall(r"\((\d+), (\d+), ", pixmaps), [(str(n), str(n)) for n in ICON_SIZES])
         window = program.shown_window()
         before = window.geometry()
         window.press("MinimizeButton")  # into the tray
@@ -127,8 +152,15 @@ class StatusNotifierItemTest(DesktopTest):
         self.assertTrue(wait_for(lambda: not program.popup_menus()))
         self.assertIsNone(program.process.poll())
 
+        # Where the panel asked for it, not at the pointer; off every monitor, on the nearest.
+        self.desktop.point(100, 100)
+        self.call(item, "ContextMenu", "--", "-500", "-500")  # not options of gdbus
+        self.assertTrue(wait_for(lambda: program.popup_menus()))
+        self.assertIn((3, 3), program.popup_menus())
+        run("xdotool", "key", "Escape")
+        self.assertTrue(wait_for(lambda: not program.popup_menus()))
+
         for position, path in enumerate(LINKS, start=1):
-            self.desktop.point(400, 300)
             self.call(item, "ContextMenu", "400", "300")
             self.assertTrue(wait_for(lambda: program.popup_menus()), "the menu shows")
             if position == 1:
@@ -148,6 +180,102 @@ class StatusNotifierItemTest(DesktopTest):
         run("xdotool", "key", *(["Down"] * 6), "Return")
         self.assertEqual(program.process.wait(10), 0)
         self.assertTrue(wait_for(lambda: item in watcher.unregistered()), "the item is gone")
+
+    def test_the_published_menu_has_the_six_texts_and_its_choices_act_as_the_programs_own(self):
+        watcher, program, item = self.start_watched(TracedProgram)
+        program.shown_window()
+        entries = self.menu_entries(item)
+        self.assertEqual([text for _, text in entries], MENU_TEXTS)
+        ids = [number for number, _ in entries]
+        base = len(self.recorder.opened())
+
+        # Refused with an error, and nothing chosen: an entry it does not have, the wrong
+        # arguments. The item's thread still answers after them.
+        for case, arguments in (("no such entry", [f"int32:{max(ids) + 100}", "string:clicked", "variant:int32:0", "uint32:0"]),
+                                ("too few", ["string:clicked"]),
+                                ("wrong types", ["string:3", "string:clicked", "variant:int32:0", "uint32:0"])):
+            with self.subTest(case):
+                self.assertIn("Error", self.menu_call(item, "Event", *arguments))
+                self.assertIn("Marovi音乐盒", self.item_property(item, "ToolTip"))
+
+        # The film site's item: the program's own menu event, and its page to the browser.
+        self.assertIn("method return", self.menu_call(item, "Event", f"int32:{ids[2]}", "string:clicked",
+                                                      "variant:int32:0", "uint32:0"))
+        self.assertTrue(wait_for(lambda: program.lines_starting("event MovieSiteItem OnMenuSelected")))
+        self.assertTrue(wait_for(lambda: len(self.recorder.opened()) > base))
+        self.assertEqual(self.recorder.opened()[base:], [f"http://127.0.0.1:{self.site.port}{LINKS[2]}"])
+        self.assertEqual(program.lines_starting("input menu "), ["input menu MovieSiteItem"])
+
+        # The exit item ends the program, and the icon goes with it.
+        self.menu_call(item, "Event", f"int32:{ids[5]}", "string:clicked", "variant:int32:0", "uint32:0")
+        self.assertEqual(program.process.wait(10), 0)
+        self.assertTrue(wait_for(lambda: item in watcher.unregistered()), "the item is gone")
+
+    def test_the_window_answers_while_a_panel_floods_the_menu_with_layout_requests(self):
+        watcher, program, item = self.start_watched()
+        window = program.shown_window()
+        base = len(self.recorder.opened())
+        watcher.tell("flood 5", "flooding")
+        presses = 0
+        while "flooded" not in watcher.read():
+            window.press("HomeLink")
+            presses += 1
+            self.assertTrue(wait_for(lambda: len(self.recorder.opened()) >= base + presses),
+                            f"press {presses} during the flood is answered")
+        self.assertGreater(presses, 0)
+        sent, answered = (int(n) for n in re.search(r"flooded (\d+) (\d+)", watcher.read()).groups())
+        self.assertGreaterEqual(sent, 1000)
+        self.assertEqual(answered, sent, "and the menu answered every request")
+
+    def test_a_watcher_that_does_not_list_the_item_keeps_the_window_on_the_taskbar(self):
+        watcher, program, _ = self.start_watched(options=["--unlisted"])
+        window = program.shown_window()
+        self.assertTrue(wait_for(lambda: "items-asked" in watcher.read()), "the item reads the list")
+        window.press("MinimizeButton")
+        self.assertTrue(wait_for(window.minimised), f"minimised, not {window.wm_state()}")
+        self.assertFalse(window.hidden(), "no panel shows an item the watcher does not list")
+        self.desktop.run("xdotool", "windowactivate", "--sync", window.id)
+        self.assertTrue(wait_for(lambda: window.wm_state() == "Normal"), "the taskbar brings it back")
+
+    def test_an_item_the_watcher_dropped_registers_again_and_the_window_stays_reachable(self):
+        watcher, program, item = self.start_watched(options=["--drop-after", "1000"])
+        window = program.shown_window()
+        self.assertTrue(wait_for(lambda: "dropped" in watcher.read(), timeout=10))
+        self.assertTrue(wait_for(lambda: watcher.registered() == [item, item], timeout=10), "registered again")
+        window.press("MinimizeButton")
+        self.assertTrue(wait_for(window.hidden), f"into the tray, not {window.wm_state()}")
+        self.call(item, "Activate", "0", "0")
+        self.assertTrue(wait_for(lambda: window.wm_state() == "Normal"), "Activate brings it back")
+        self.assertTrue(wait_for(lambda: window.info()["mapped"]))
+
+    def test_activate_hands_the_panels_token_to_the_display(self):
+        watcher, program, item = self.start_watched()
+        window = program.shown_window()
+        window.press("MinimizeButton")
+        self.assertTrue(wait_for(window.hidden), f"withdrawn, not {window.wm_state()}")
+        self.call(item, "ProvideXdgActivationToken", "tray-click_TIME4242")
+        self.call(item, "Activate", "0", "0")
+        self.assertTrue(wait_for(lambda: window.wm_state() == "Normal"), "Activate brings it back")
+        self.assertTrue(wait_for(lambda: window.info()["mapped"]))
+        active = lambda: re.search(r"# (0x[0-9a-f]+)", self.desktop.run("xprop", "-root", "_NET_ACTIVE_WINDOW"))
+        self.assertTrue(wait_for(lambda: active() and int(active().group(1), 16) == int(window.id)), "in front")
+        leader = re.search(r"window id # (0x[0-9a-f]+)", self.desktop.run("xprop", "-id", window.id, "WM_CLIENT_LEADER"))
+        self.assertIsNotNone(leader)
+        self.assertIn('"tray-click_TIME4242"', self.desktop.run("xprop", "-id", leader.group(1), "_NET_STARTUP_ID"))
+
+    def test_the_item_names_its_theme_icon_where_the_theme_has_it(self):
+        themed = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, themed)
+        apps = os.path.join(themed, "icons", "hicolor", "48x48", "apps")
+        os.makedirs(apps)
+        shutil.copy(os.path.join(SOURCE, "resources", "tray", "icon_48.png"), os.path.join(apps, "marovi-musicbox.png"))
+        for data_dirs, name in ((None, "''"), (themed + ":/usr/share", "'marovi-musicbox'")):
+            with self.subTest(data_dirs=data_dirs):
+                env = {"XDG_DATA_DIRS": data_dirs} if data_dirs else {}
+                watcher, program, item = self.start_watched(TracedProgram, env=env)
+                self.assertIn(f"<{name}>", self.item_property(item, "IconName"))
+                program.stop()
+                watcher.stop()
 
     def test_hyperlink_boxes_open_on_the_press_with_a_fallback_to_the_html_application(self):
         watcher, program, item = self.start_watched()

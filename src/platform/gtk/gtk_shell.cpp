@@ -12,9 +12,10 @@ namespace musicbox::gtk {
 TrayIcon& GtkBackend::Tray() {
     if (trayIcon_ == nullptr) {
         // The icon reports a change of host from inside Set and Remove too: posted.
-        trayIcon_ = std::make_unique<TrayIcon>(
-            [this](int code) { input_->InputTrayAction(code); },
-            [this] { Post([this] { input_->InputTrayHostChanged(); }); });
+        trayIcon_ =
+            std::make_unique<TrayIcon>([this](int code) { input_->InputTrayAction(code); },
+                                       [this] { Post([this] { input_->InputTrayHostChanged(); }); },
+                                       [this](ControlId item) { input_->InputMenuChosen(item); });
     }
     return *trayIcon_;
 }
@@ -68,6 +69,7 @@ void GtkBackend::PopupTrayMenu() {
     GdkScreen* screen = nullptr;
     int x = 0, y = 0;
     gdk_device_get_position(pointer, &screen, &x, &y);
+    if (trayIcon_ != nullptr) trayIcon_->PlaceMenu(x, y);  // where a panel asked, if one did
     const GdkRectangle at{x + 3, y + 3, 1, 1};
     gtk_menu_popup_at_rect(GTK_MENU(trayMenu_), gdk_screen_get_root_window(screen), &at,
                            GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);

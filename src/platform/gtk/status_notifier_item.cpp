@@ -1,22 +1,15 @@
 #include "platform/gtk/status_notifier_item.h"
 
-#include <unistd.h>
-
 #include <array>
 #include <string_view>
 
 #include "frame/ids.h"
 #include "frame/texts.h"
+#include "platform/gtk/item_bus_names.h"
+#include "platform/gtk/item_picture.h"
 
 namespace musicbox::gtk {
 namespace {
-
-constexpr char WatcherName[] = "org.kde.StatusNotifierWatcher";
-constexpr char WatcherPath[] = "/StatusNotifierWatcher";
-constexpr char ItemPath[] = "/StatusNotifierItem";
-constexpr char ItemInterface[] = "org.kde.StatusNotifierItem";
-constexpr std::array<const char*, 2> HostSignals = {"StatusNotifierHostRegistered",
-                                                    "StatusNotifierHostUnregistered"};
 
 constexpr char ItemXml[] = R"xml(
 <node>
@@ -27,6 +20,7 @@ constexpr char ItemXml[] = R"xml(
     <property name="Status" type="s" access="read"/>
     <property name="WindowId" type="i" access="read"/>
     <property name="IconName" type="s" access="read"/>
+    <property name="IconThemePath" type="s" access="read"/>
     <property name="IconPixmap" type="a(iiay)" access="read"/>
     <property name="ToolTip" type="(sa(iiay)ss)" access="read"/>
     <property name="ItemIsMenu" type="b" access="read"/>
@@ -34,6 +28,7 @@ constexpr char ItemXml[] = R"xml(
     <method name="Activate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
     <method name="SecondaryActivate"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
     <method name="ContextMenu"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
+    <method name="ProvideXdgActivationToken"><arg name="token" type="s" direction="in"/></method>
     <method name="Scroll"><arg name="delta" type="i" direction="in"/><arg name="orientation" type="s" direction="in"/></method>
     <signal name="NewTitle"/>
     <signal name="NewIcon"/>
@@ -42,41 +37,13 @@ constexpr char ItemXml[] = R"xml(
   </interface>
 </node>)xml";
 
-// The picture as the item protocol carries it: ARGB32 pixels in network byte order.
-GVariant* Pixmaps(GdkPixbuf* icon) {
-    GVariantBuilder pixmaps;
-    g_variant_builder_init(&pixmaps, G_VARIANT_TYPE("a(iiay)"));
-    if (icon != nullptr) {
-        const int width = gdk_pixbuf_get_width(icon), height = gdk_pixbuf_get_height(icon);
-        const int channels = gdk_pixbuf_get_n_channels(icon),
-                  stride = gdk_pixbuf_get_rowstride(icon);
-        const guchar* pixels = gdk_pixbuf_read_pixels(icon);
-        GByteArray* argb = g_byte_array_sized_new(static_cast<guint>(width * height * 4));
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                const guchar* p = pixels + y * stride + x * channels;
-                const guchar pixel[4] = {channels == 4 ? p[3] : guchar{255}, p[0], p[1], p[2]};
-                g_byte_array_append(argb, pixel, 4);
-            }
-        }
-        GBytes* bytes = g_byte_array_free_to_bytes(argb);
-        g_variant_builder_add(&pixmaps, "(ii@ay)", width, height,
-                              g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, bytes, TRUE));
-        g_bytes_unref(bytes);
-    }
-    return g_variant_builder_end(&pixmaps);
-}
-
-// One name per process: two running copies give two icons.
-std::string BusName() { return "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1"; }
-
 }  // namespace
 
 // --- On the user-interface thread ---------------------------------------------------------
 
-StatusNotifierItem::StatusNotifierItem(ActionHandler onAction, ChangeHandler onChange,
+StatusNotifierItem::StatusNotifierItem(RequestHandler onRequest, ChangeHandler onChange,
                                        ItemMenu menu)
-    : onAction_(std::move(onAction)),
+    : onRequest_(std::move(onRequest)),
       onChange_(std::move(onChange)),
       menu_(std::move(menu)),
       context_(g_main_context_new()),
@@ -107,7 +74,7 @@ StatusNotifierItem::~StatusNotifierItem() {
 }
 
 void StatusNotifierItem::Show(GdkPixbuf* icon, const std::string& tipUtf8) {
-    GVariant* pixmaps = g_variant_ref_sink(Pixmaps(icon));
+    GVariant* pixmaps = g_variant_ref_sink(ItemPixmaps(icon));
     {
         const std::lock_guard<std::mutex> lock(lock_);
         std::swap(pixmaps_, pixmaps);
@@ -118,6 +85,11 @@ void StatusNotifierItem::Show(GdkPixbuf* icon, const std::string& tipUtf8) {
     RunOnItemThread(&StatusNotifierItem::PictureChanged);
 }
 
+void StatusNotifierItem::SetIconName(const std::string& name) {
+    const std::lock_guard<std::mutex> lock(lock_);
+    iconName_ = name;
+}
+
 void StatusNotifierItem::Hide() {
     {
         const std::lock_guard<std::mutex> lock(lock_);
@@ -126,7 +98,9 @@ void StatusNotifierItem::Hide() {
     RunOnItemThread(&StatusNotifierItem::Update);
 }
 
-bool StatusNotifierItem::HostPresent() const { return heard_.present && heard_.hostRegistered; }
+bool StatusNotifierItem::HostPresent() const {
+    return heard_.present && heard_.hostRegistered && heard_.listed;
+}
 
 // Steps run on the item's thread in the order they were asked for.
 void StatusNotifierItem::RunOnItemThread(Step step) {
@@ -145,21 +119,21 @@ void StatusNotifierItem::RunOnItemThread(Step step) {
 }
 
 // What the item's thread handed over, in order: first what it learnt of the watcher, then
-// the actions, as a click on the notification area waits while the thread is busy.
+// the requests, as a click on the notification area waits while the thread is busy.
 void StatusNotifierItem::RunHandedOver() {
     std::optional<Watcher> report;
-    std::vector<int> codes;
+    std::vector<ItemRequest> requests;
     {
         const std::lock_guard<std::mutex> lock(lock_);
         report.swap(report_);
-        codes.swap(actions_);
+        requests.swap(requests_);
         handOverSource_ = 0;
     }
     if (report.has_value()) {
         heard_ = *report;
         onChange_();
     }
-    for (int code : codes) onAction_(code);
+    for (const ItemRequest& request : requests) onRequest_(request);
 }
 
 // --- On the item's thread -----------------------------------------------------------------
@@ -171,44 +145,46 @@ void StatusNotifierItem::Serve() {
     g_main_context_pop_thread_default(context_);
 }
 
+// The answer comes on this thread, whose context is its default.
 void StatusNotifierItem::Connect() {
-    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, cancellable_, nullptr);
-    if (address == nullptr) {
-        Report();  // no session bus: no watcher either
-        return;
-    }
-    g_dbus_connection_new_for_address(
-        address,
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, cancellable_, OnConnected, this);
-    g_free(address);
+    g_bus_get(G_BUS_TYPE_SESSION, cancellable_, OnConnected, this);
 }
 
 void StatusNotifierItem::OnConnected(GObject*, GAsyncResult* result, gpointer user) {
     auto* self = static_cast<StatusNotifierItem*>(user);
-    GDBusConnection* bus = g_dbus_connection_new_for_address_finish(result, nullptr);
+    GDBusConnection* bus = g_bus_get_finish(result, nullptr);
     if (self->Going()) {
         if (bus != nullptr) g_object_unref(bus);
     } else if (bus == nullptr) {
-        self->Report();
+        self->Report();  // no session bus: no watcher either
     } else {
         self->Attach(bus);
     }
 }
 
 // The item's object stays on the connection; the item comes and goes with its name. The
-// watcher is followed by name, and its host signals from whoever owns that name now.
+// watcher is followed by name, and its host and item signals from whoever owns that name now.
+// The program outlives its session bus: the shared connection must not end the process.
 void StatusNotifierItem::Attach(GDBusConnection* bus) {
     bus_ = bus;
+    g_dbus_connection_set_exit_on_close(bus_, FALSE);
     static const GDBusInterfaceVTable vtable = {OnMethodCall, OnGetProperty, nullptr, {}};
     objectId_ = g_dbus_connection_register_object(bus_, ItemPath, introspection_->interfaces[0],
                                                   &vtable, this, nullptr, nullptr);
-    if (menu_.exportOn) menu_.exportOn(bus_);
+    if (menu_.exportOn) {
+        menu_.exportOn(bus_, [this](int position) {
+            ItemRequest request;
+            request.menuPosition = position;
+            Request(std::move(request));
+        });
+    }
     for (std::size_t i = 0; i < HostSignals.size(); ++i) {
         hostSignals_[i] = g_dbus_connection_signal_subscribe(
             bus_, nullptr, WatcherName, HostSignals[i], WatcherPath, nullptr,
             G_DBUS_SIGNAL_FLAGS_NONE, OnHostSignal, this, nullptr);
+        itemSignals_[i] = g_dbus_connection_signal_subscribe(
+            bus_, nullptr, WatcherName, ItemSignals[i], WatcherPath, nullptr,
+            G_DBUS_SIGNAL_FLAGS_NONE, OnItemSignal, this, nullptr);
     }
     watchId_ = g_bus_watch_name_on_connection(bus_, WatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
                                               OnWatcherAppeared, OnWatcherVanished, this, nullptr);
@@ -230,9 +206,16 @@ void StatusNotifierItem::Stop() {
         g_bus_unwatch_name(watchId_);
         for (guint subscription : hostSignals_)
             g_dbus_connection_signal_unsubscribe(bus_, subscription);
+        for (guint subscription : itemSignals_)
+            g_dbus_connection_signal_unsubscribe(bus_, subscription);
         if (menu_.withdrawFrom) menu_.withdrawFrom(bus_);
         if (objectId_ != 0) g_dbus_connection_unregister_object(bus_, objectId_);
         g_dbus_connection_flush_sync(bus_, nullptr, nullptr);
+    }
+    if (registerAgain_ != nullptr) {
+        g_source_destroy(registerAgain_);
+        g_source_unref(registerAgain_);
+        registerAgain_ = nullptr;
     }
     g_cancellable_cancel(cancellable_);
     g_main_loop_quit(loop_);
@@ -264,11 +247,14 @@ void StatusNotifierItem::Update() {
     if (publish) {
         Call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
              g_variant_new("(su)", name.c_str(), 4u /* do not queue */));
-        Call(WatcherName, WatcherPath, WatcherName, "RegisterStatusNotifierItem",
-             g_variant_new("(s)", name.c_str()));
+        Register();
     } else {
         Call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReleaseName",
              g_variant_new("(s)", name.c_str()));
+        if (watcher_.listed) {
+            watcher_.listed = false;
+            Report();
+        }
     }
 }
 
@@ -288,57 +274,6 @@ void StatusNotifierItem::Call(const char* destination, const char* path, const c
                            G_DBUS_CALL_FLAGS_NONE, -1, cancellable_, answered, this);
 }
 
-// Asked of the watcher itself; a watcher that cannot say counts as having no host.
-void StatusNotifierItem::ReadHostRegistered() {
-    Call(WatcherName, WatcherPath, "org.freedesktop.DBus.Properties", "Get",
-         g_variant_new("(ss)", WatcherName, "IsStatusNotifierHostRegistered"), OnHostRead);
-}
-
-void StatusNotifierItem::OnHostRead(GObject* bus, GAsyncResult* result, gpointer user) {
-    auto* self = static_cast<StatusNotifierItem*>(user);
-    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
-    if (!self->Going() && self->watcher_.present) {
-        GVariant* value = nullptr;
-        if (reply != nullptr) g_variant_get(reply, "(v)", &value);
-        self->watcher_.hostRegistered = value != nullptr &&
-                                        g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) &&
-                                        g_variant_get_boolean(value) != FALSE;
-        if (value != nullptr) g_variant_unref(value);
-        self->Report();
-    }
-    if (reply != nullptr) g_variant_unref(reply);
-}
-
-// A watcher that appears (again) learns of the item anew; the user-interface thread hears of
-// it once the watcher has said whether a host is there. One that goes takes the item with it.
-void StatusNotifierItem::OnWatcherAppeared(GDBusConnection*, const char*, const char*,
-                                           gpointer user) {
-    auto* self = static_cast<StatusNotifierItem*>(user);
-    self->watcher_.present = true;
-    self->watcher_.hostRegistered = false;
-    self->Update();
-    self->ReadHostRegistered();
-}
-
-void StatusNotifierItem::OnWatcherVanished(GDBusConnection*, const char*, gpointer user) {
-    auto* self = static_cast<StatusNotifierItem*>(user);
-    self->watcher_.present = false;
-    self->watcher_.hostRegistered = false;
-    self->Update();
-    self->Report();
-}
-
-// A host came or went: the watcher says whether any is left.
-void StatusNotifierItem::OnHostSignal(GDBusConnection*, const char*, const char*, const char*,
-                                      const char*, GVariant*, gpointer user) {
-    auto* self = static_cast<StatusNotifierItem*>(user);
-    if (self->watcher_.present) {
-        self->ReadHostRegistered();
-    } else {
-        self->Report();
-    }
-}
-
 // Hands the watcher as it is now to the user-interface thread.
 void StatusNotifierItem::Report() {
     watcher_.known = true;
@@ -347,19 +282,40 @@ void StatusNotifierItem::Report() {
     HandOver();
 }
 
+// GDBus has checked the arguments against the interface. Other notifications (the middle
+// button, scrolling) give no event.
 void StatusNotifierItem::OnMethodCall(GDBusConnection*, const char*, const char*, const char*,
-                                      const char* method, GVariant*,
+                                      const char* method, GVariant* parameters,
                                       GDBusMethodInvocation* invocation, gpointer user) {
     auto* self = static_cast<StatusNotifierItem*>(user);
     g_dbus_method_invocation_return_value(invocation, nullptr);
-    // Other notifications (the middle button, scrolling) give no event.
-    int code = 0;
-    if (g_strcmp0(method, "Activate") == 0) code = TrayClick;
-    if (g_strcmp0(method, "ContextMenu") == 0) code = TrayRightClick;
-    if (code == 0) return;
-    const std::lock_guard<std::mutex> lock(self->lock_);
-    self->actions_.push_back(code);
-    self->HandOver();
+    ItemRequest request;
+    if (g_strcmp0(method, "ProvideXdgActivationToken") == 0) {
+        const char* token = nullptr;
+        g_variant_get(parameters, "(&s)", &token);
+        const std::lock_guard<std::mutex> lock(self->lock_);
+        self->activationToken_ = token;
+        return;
+    }
+    if (g_strcmp0(method, "Activate") == 0) {
+        request.code = TrayClick;
+        const std::lock_guard<std::mutex> lock(self->lock_);
+        request.activationToken.swap(self->activationToken_);
+    }
+    if (g_strcmp0(method, "ContextMenu") == 0) {
+        int x = 0, y = 0;
+        g_variant_get(parameters, "(ii)", &x, &y);
+        request.code = TrayRightClick;
+        request.at = std::make_pair(x, y);
+    }
+    if (request.code != 0) self->Request(std::move(request));
+}
+
+// From either thread.
+void StatusNotifierItem::Request(ItemRequest request) {
+    const std::lock_guard<std::mutex> lock(lock_);
+    requests_.push_back(std::move(request));
+    HandOver();
 }
 
 // Under lock_: the user-interface thread's loop takes up what waits when it next runs.
@@ -385,6 +341,7 @@ GVariant* StatusNotifierItem::OnGetProperty(GDBusConnection*, const char*, const
 GVariant* StatusNotifierItem::Property(const char* name) {
     struct Shown {
         std::string tip;
+        std::string iconName;
         GVariant* pixmaps;
         const char* menuPath;
     };
@@ -392,20 +349,23 @@ GVariant* StatusNotifierItem::Property(const char* name) {
         std::string_view name;
         GVariant* (*value)(const Shown&);
     };
-    static constexpr std::array<Row, 10> Properties = {{
+    static constexpr std::array<Row, 11> Properties = {{
         {"Category", [](const Shown&) { return g_variant_new_string("ApplicationStatus"); }},
         {"Id", [](const Shown&) { return g_variant_new_string(ProgramId); }},
         {"Title", [](const Shown& shown) { return g_variant_new_string(shown.tip.c_str()); }},
         {"Status", [](const Shown&) { return g_variant_new_string("Active"); }},
         {"WindowId", [](const Shown&) { return g_variant_new_int32(0); }},
-        {"IconName", [](const Shown&) { return g_variant_new_string(""); }},
+        {"IconName",
+         [](const Shown& shown) { return g_variant_new_string(shown.iconName.c_str()); }},
+        // The theme's own folders: nothing of the program's to add.
+        {"IconThemePath", [](const Shown&) { return g_variant_new_string(""); }},
         {"IconPixmap",
          [](const Shown& shown) {
-             return shown.pixmaps != nullptr ? g_variant_ref(shown.pixmaps) : Pixmaps(nullptr);
+             return shown.pixmaps != nullptr ? g_variant_ref(shown.pixmaps) : ItemPixmaps(nullptr);
          }},
         {"ToolTip",
          [](const Shown& shown) {
-             return g_variant_new("(s@a(iiay)ss)", "", Pixmaps(nullptr), shown.tip.c_str(), "");
+             return g_variant_new("(s@a(iiay)ss)", "", ItemPixmaps(nullptr), shown.tip.c_str(), "");
          }},
         {"ItemIsMenu", [](const Shown&) { return g_variant_new_boolean(FALSE); }},
         {"Menu", [](const Shown& shown) { return g_variant_new_object_path(shown.menuPath); }},
@@ -413,7 +373,8 @@ GVariant* StatusNotifierItem::Property(const char* name) {
     Shown shown{};
     {
         const std::lock_guard<std::mutex> lock(lock_);
-        shown = {tip_, pixmaps_ != nullptr ? g_variant_ref(pixmaps_) : nullptr, menu_.path.c_str()};
+        shown = {tip_, iconName_, pixmaps_ != nullptr ? g_variant_ref(pixmaps_) : nullptr,
+                 menu_.path.c_str()};
     }
     GVariant* value = nullptr;
     for (const Row& row : Properties) {

@@ -1,19 +1,23 @@
 // The icon as a StatusNotifierItem over D-Bus, registered with org.kde.StatusNotifierWatcher.
 //
-// Everything the item says on the session bus it says from a thread of its own, with a
-// connection of its own: panels read its picture and tip, and it registers with a watcher
-// that appears, while the user-interface thread is blocked (the start-up fetch holds it for
-// up to 20 seconds), and the user-interface thread never waits for the bus. What the item is
-// asked to do (Activate, ContextMenu) and what it learns of the watcher are handed to the
-// user-interface thread and run when its loop does.
+// Everything the item says on the session bus it says from a thread of its own: panels read
+// its picture, tip and menu, and it registers with a watcher that appears, while the
+// user-interface thread is blocked (the start-up fetch holds it for up to 20 seconds), and
+// the user-interface thread never waits for the bus. What the item is asked to do
+// (Activate, ContextMenu, a choice from its menu) and what it learns of the watcher are
+// handed to the user-interface thread and run when its loop does.
+//
+// The item lives on the shared session connection (g_bus_get), its objects registered and
+// its signals followed from its own thread, whose context is that thread's default, so that
+// GDBus dispatches to that thread: its menu (item_menu.h), published by libdbusmenu, can only
+// live on that connection, and panels look for the menu at the bus name the item registered.
 //
 // Shown, the item is published whenever a watcher runs: it takes its name and registers with
 // each watcher that appears, and gives the name up when the watcher goes or the item is
-// hidden. It counts as shown only while the watcher has a host (a panel) registered: a
-// watcher alone shows nothing. Losing the session bus counts as losing the watcher.
-//
-// Still missing: its menu over com.canonical.dbusmenu (ItemMenu is where it plugs in); until
-// then panels ask for the menu with ContextMenu.
+// hidden. It counts as shown only while the watcher has a host (a panel) registered and lists
+// the item among its RegisteredStatusNotifierItems: a watcher alone shows nothing, and one
+// that has dropped the item shows nothing either. A dropped item registers again (at most
+// once a second). Losing the session bus counts as losing the watcher.
 #pragma once
 
 #include <gio/gio.h>
@@ -28,25 +32,41 @@
 
 namespace musicbox::gtk {
 
-// A menu published beside the item: an object on the item's own connection, served on the
+// A menu published beside the item: an object on the item's connection, served on the
 // item's thread, whose path the item advertises as its Menu. The default is none.
 struct ItemMenu {
     std::string path = "/NO_DBUSMENU";
     // Run on the item's thread: once its connection is up, and before the item goes.
-    std::function<void(GDBusConnection* itemBus)> exportOn;
+    // `choose` takes the position of an entry chosen, from either thread.
+    std::function<void(GDBusConnection* itemBus, std::function<void(int position)> choose)>
+        exportOn;
     std::function<void(GDBusConnection* itemBus)> withdrawFrom;
+};
+
+// What a panel asked of the item, as the user-interface thread is told of it.
+struct ItemRequest {
+    int code = 0;           // the action code; 0 for a choice from the menu
+    int menuPosition = -1;  // the entry chosen
+    // Where ContextMenu asked for the menu (screen coordinates), for TrayRightClick.
+    std::optional<std::pair<int, int>> at;
+    // The token given with ProvideXdgActivationToken before Activate, for TrayClick.
+    std::string activationToken;
 };
 
 class StatusNotifierItem final : public NotificationIcon {
 public:
-    // `onChange` is told whenever the watcher or its host may have changed, once the item
-    // knows (see WatcherKnown).
-    StatusNotifierItem(ActionHandler onAction, ChangeHandler onChange, ItemMenu menu = {});
+    using RequestHandler = std::function<void(const ItemRequest&)>;
+
+    // `onChange` is told whenever the watcher, its host or its list may have changed, once
+    // the item knows (see WatcherKnown).
+    StatusNotifierItem(RequestHandler onRequest, ChangeHandler onChange, ItemMenu menu = {});
     ~StatusNotifierItem() override;
     StatusNotifierItem(const StatusNotifierItem&) = delete;
     StatusNotifierItem& operator=(const StatusNotifierItem&) = delete;
 
     void Show(GdkPixbuf* icon, const std::string& tipUtf8) override;
+    // The theme's name for the picture Show gives; none (empty) unless set.
+    void SetIconName(const std::string& name);
     void Hide() override;
     bool HostPresent() const override;
     // Whether the item has found out if a watcher runs (false until the bus has answered).
@@ -59,6 +79,7 @@ private:
         bool known = false;
         bool present = false;
         bool hostRegistered = false;
+        bool listed = false;  // the watcher lists the item
     };
     using Step = void (StatusNotifierItem::*)();
 
@@ -76,8 +97,13 @@ private:
     void Update();
     void Call(const char* destination, const char* path, const char* interface, const char* method,
               GVariant* arguments, GAsyncReadyCallback answered = nullptr);
+    void Register();
+    void RegisterAgain();
     void ReadHostRegistered();
+    void ReadListed();
     void Report();
+    void ReportSettled();
+    void Request(ItemRequest request);
     void HandOver();
     GVariant* Property(const char* name);
 
@@ -92,8 +118,11 @@ private:
     static void OnHostSignal(GDBusConnection*, const char*, const char*, const char*, const char*,
                              GVariant*, gpointer user);
     static void OnHostRead(GObject* bus, GAsyncResult* result, gpointer user);
+    static void OnItemSignal(GDBusConnection*, const char*, const char*, const char*,
+                             const char* signal, GVariant* parameters, gpointer user);
+    static void OnListRead(GObject* bus, GAsyncResult* result, gpointer user);
 
-    ActionHandler onAction_;
+    RequestHandler onRequest_;
     ChangeHandler onChange_;
     const ItemMenu menu_;
     Watcher heard_;  // on the user-interface thread: as the item's thread last told of it
@@ -104,8 +133,10 @@ private:
     std::mutex lock_;
     GVariant* pixmaps_ = nullptr;
     std::string tip_;
+    std::string iconName_;
     bool shown_ = false;
-    std::vector<int> actions_;
+    std::string activationToken_;  // given for the next Activate
+    std::vector<ItemRequest> requests_;
     std::optional<Watcher> report_;
     guint handOverSource_ = 0;  // on the user-interface thread's context
 
@@ -115,12 +146,16 @@ private:
     GCancellable* cancellable_;  // what is under way on the bus when the item goes
     GDBusNodeInfo* introspection_;
     GThread* thread_;
-    GDBusConnection* bus_ = nullptr;  // the item's own connection
+    GDBusConnection* bus_ = nullptr;  // the shared session connection
     guint objectId_ = 0;
     guint watchId_ = 0;
     guint hostSignals_[2] = {0, 0};
+    guint itemSignals_[2] = {0, 0};
     Watcher watcher_;
-    bool published_ = false;  // the item's name is taken and the watcher told
+    bool published_ = false;            // the item's name is taken and the watcher told
+    gint64 registeredAt_ = 0;           // when the watcher was last asked to register the item
+    GSource* registerAgain_ = nullptr;  // a registration waiting for its second to pass
+    int answersAwaited_ = 0;            // from the watcher, to what the item asked it
 };
 
 }  // namespace musicbox::gtk

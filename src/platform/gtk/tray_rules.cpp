@@ -1,0 +1,31 @@
+#include "platform/gtk/tray_rules.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace musicbox::gtk {
+
+bool ListsItem(std::string_view entry, std::string_view busName, std::string_view uniqueName) {
+    const std::string_view name = entry.substr(0, entry.find('/'));
+    if (name.empty()) return false;
+    return name == busName || name == uniqueName;
+}
+
+ScreenPoint OnNearestMonitor(ScreenPoint point, std::span<const MonitorArea> monitors) {
+    ScreenPoint nearest = point;
+    long long best = std::numeric_limits<long long>::max();
+    for (const MonitorArea& m : monitors) {
+        if (m.width <= 0 || m.height <= 0) continue;
+        const ScreenPoint inside{std::clamp(point.x, m.x, m.x + m.width - 1),
+                                 std::clamp(point.y, m.y, m.y + m.height - 1)};
+        const long long dx = inside.x - point.x, dy = inside.y - point.y;
+        const long long distance = dx * dx + dy * dy;
+        if (distance < best) {
+            best = distance;
+            nearest = inside;
+        }
+    }
+    return nearest;
+}
+
+}  // namespace musicbox::gtk
