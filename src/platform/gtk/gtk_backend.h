@@ -185,6 +185,8 @@ private:
     GtkWidget* CreateWebPane(ControlId id, const std::string& address);
     void RetireWebPane(Control& c);
     void FinishRetiring();
+    void RetireIn(guint milliseconds);
+    WebPane* PaneOnScreen();
     void PaneFullscreen(ControlId pane, bool entered);
     void ShowFrameOverFullscreen(ControlId pane, bool shown);
     bool KeepsPlace(ControlId id) const;

@@ -7,10 +7,11 @@
 namespace musicbox::gtk {
 namespace {
 
-// How long a destroyed pane's picture stays under the one shown in its place: a pane that
-// has loaded while hidden draws its first frame within about 40 ms of being shown (measured
-// with bench/startup_report.py), so this leaves it several frames to spare.
-constexpr guint RetiringMilliseconds = 250;
+// How long a destroyed pane's picture stays at most under the pane shown in its place, while
+// that one has not drawn its page: the main pane, compositing in the engine's sandbox, draws
+// its first frame 0.5 to 2 s after it is shown on a busy machine (measured with
+// bench/startup_report.py). A pane destroyed while the window is hidden goes at once.
+constexpr guint RetiringLimitMilliseconds = 2000;
 
 }  // namespace
 
@@ -42,8 +43,25 @@ void GtkBackend::RetireWebPane(Control& c) {
     c.pane->Retire();
     retiringPane_ = std::move(c.pane);
     c.widget = nullptr;
+    WebPane* cover = PaneOnScreen();
+    RetireIn(cover != nullptr ? RetiringLimitMilliseconds : 0);
+    // Not from inside the cover's draw: the view goes from the loop.
+    if (cover != nullptr) cover->WhenPageDrawn([this] { RetireIn(0); });
+}
+
+// The topmost pane on the screen.
+WebPane* GtkBackend::PaneOnScreen() {
+    for (const FormControl& row : FormControls()) {
+        Control& c = control(row.id);
+        if (c.pane != nullptr && gtk_widget_get_mapped(c.widget)) return c.pane.get();
+    }
+    return nullptr;
+}
+
+void GtkBackend::RetireIn(guint milliseconds) {
+    if (retiringSource_ != 0) g_source_remove(retiringSource_);
     retiringSource_ = g_timeout_add(
-        RetiringMilliseconds,
+        milliseconds,
         +[](gpointer user) -> gboolean {
             auto* self = static_cast<GtkBackend*>(user);
             self->retiringSource_ = 0;
@@ -56,6 +74,10 @@ void GtkBackend::RetireWebPane(Control& c) {
 void GtkBackend::FinishRetiring() {
     if (retiringSource_ != 0) g_source_remove(retiringSource_);
     retiringSource_ = 0;
+    if (retiringPane_ == nullptr) return;
+    for (Control& c : controls_) {
+        if (c.pane != nullptr) c.pane->WhenPageDrawn(nullptr);
+    }
     retiringPane_.reset();
 }
 

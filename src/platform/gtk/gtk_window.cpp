@@ -86,6 +86,7 @@ void GtkBackend::DestroyWindow() {
         question_->response = GTK_RESPONSE_NO;
         g_main_loop_quit(question_->loop);
     }
+    FinishRetiring();
     for (Control& c : controls_) ReleaseControl(c);
     DestroyTrayMenu();
     pendingDrag_.reset();

@@ -103,6 +103,12 @@ constexpr char OwnPage[] =
     "line-height:40px;background:#3a6ea5;color:#fff;text-decoration:none\">%s</a>"
     "</body></html>";
 
+// The engine draws a view's page only once the view is on the screen, and its draw as the
+// view is mapped comes before the page's picture: it leaves what was there (the window's
+// black, or a pane below). The picture comes with the next draw, 20 ms to well over a
+// second later (a compositing pane's first frame; measured with bench/startup_report.py).
+constexpr int DrawsToFirstPicture = 2;
+
 void RunPaneCommand(WebKitWebView* view, PaneCommand command) {
     const double zoom = webkit_web_view_get_zoom_level(view);
     switch (command) {
@@ -152,6 +158,8 @@ void WebPane::Connect() {
     g_signal_connect(view_, "context-menu", G_CALLBACK(OnContextMenu), this);
     g_signal_connect(view_, "script-dialog", G_CALLBACK(OnScriptDialog), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(OnLoad), this);
+    g_signal_connect(view_, "map", G_CALLBACK(OnMap), this);
+    g_signal_connect_after(view_, "draw", G_CALLBACK(OnDraw), this);
     g_signal_connect(view_, "enter-fullscreen", G_CALLBACK(OnFullscreen), this);
     g_signal_connect(view_, "leave-fullscreen", G_CALLBACK(OnLeaveFullscreen), this);
     g_signal_connect(view_, "authenticate", G_CALLBACK(OnAuthenticate), this);
@@ -164,6 +172,7 @@ void WebPane::Disconnect() {
     retrySource_ = 0;
     dialogs_.clear();
     blankWindows_.clear();
+    pageDrawn_ = nullptr;
 }
 
 WebPane::~WebPane() {
@@ -370,6 +379,22 @@ void WebPane::OnNetworkChanged(GNetworkMonitor*, gboolean available, gpointer se
     auto* pane = static_cast<WebPane*>(self);
     pane->retries_.NetworkBack(g_get_monotonic_time());
     pane->Reschedule();
+}
+
+void WebPane::WhenPageDrawn(std::function<void()> drawn) {
+    pageDrawn_ = std::move(drawn);
+    if (pageDrawn_ && drawsSinceMapped_ >= DrawsToFirstPicture) std::exchange(pageDrawn_, {})();
+}
+
+void WebPane::OnMap(GtkWidget*, gpointer self) {
+    static_cast<WebPane*>(self)->drawsSinceMapped_ = 0;
+}
+
+gboolean WebPane::OnDraw(GtkWidget*, cairo_t*, gpointer self) {
+    auto* pane = static_cast<WebPane*>(self);
+    if (++pane->drawsSinceMapped_ >= DrawsToFirstPicture && pane->pageDrawn_)
+        std::exchange(pane->pageDrawn_, {})();
+    return FALSE;
 }
 
 // The engine makes the window fullscreen itself; the frame puts the pane over all of it.

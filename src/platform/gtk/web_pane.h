@@ -46,6 +46,9 @@ public:
     // For the program the pane is gone: nothing of its page reaches the frame any more, its
     // dialogs are refused. Its picture stays on screen until the pane is destroyed.
     void Retire();
+    // Calls `drawn` once the view has drawn its page on the screen since it was last
+    // mapped, at once if it has already; an empty function cancels a call still waiting.
+    void WhenPageDrawn(std::function<void()> drawn);
 
 private:
     // How the load in flight failed, once the engine has said so.
@@ -75,6 +78,8 @@ private:
     static gboolean OnRetry(gpointer self);
     static void OnNetworkChanged(GNetworkMonitor*, gboolean available, gpointer self);
     static void OnProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
+    static void OnMap(GtkWidget*, gpointer self);
+    static gboolean OnDraw(GtkWidget*, cairo_t*, gpointer self);
     static gboolean OnFullscreen(WebKitWebView*, gpointer self);
     static gboolean OnLeaveFullscreen(WebKitWebView*, gpointer self);
     static gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog*, gpointer self);
@@ -93,6 +98,8 @@ private:
     bool ownPage_ = false;                // the load in flight is
     LoadFailure failure_ = LoadFailure::None;
     bool fullscreen_ = false;
+    int drawsSinceMapped_ = 0;
+    std::function<void()> pageDrawn_;  // waiting for the page's first picture (WhenPageDrawn)
     std::vector<std::unique_ptr<PageDialog>> dialogs_;
     std::vector<std::unique_ptr<BlankWindow>> blankWindows_;  // opened empty by the page
 };
