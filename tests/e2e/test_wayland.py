@@ -190,6 +190,24 @@ class WaylandDesktopTest(unittest.TestCase):
                         program.trace()[-5:])
         self.assertIsNotNone(program.window(), "the icon's click brought the window back")
 
+        # A panel that gives an activation token first: the window comes back asking the
+        # compositor with that token (xdg-activation), so that it may take the focus.
+        self.click_control("MinimizeButton", box)
+        self.assertTrue(wait_for(lambda: program.window(timeout=0) is None), "the window left the screen again")
+        items = self.desktop.run("gdbus", "call", "--session", "--dest", "org.kde.StatusNotifierWatcher",
+                                 "--object-path", "/StatusNotifierWatcher", "--method",
+                                 "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierWatcher",
+                                 "RegisteredStatusNotifierItems")
+        item = re.search(r"'([^'/]+)(/[^']*)?'", items)
+        self.assertIsNotNone(item, items)
+        path = item.group(2) or "/StatusNotifierItem"
+        for method, arguments in (("ProvideXdgActivationToken", ["musicbox-panel-token"]), ("Activate", ["0", "0"])):
+            self.desktop.run("gdbus", "call", "--session", "--dest", item.group(1), "--object-path", path,
+                             "--method", "org.kde.StatusNotifierItem." + method, *arguments)
+        self.assertIsNotNone(program.window(), "Activate brought the window back")
+        self.assertRegex(program.protocol(), r'xdg_activation_v1@\d+\.activate\("musicbox-panel-token"',
+                         "the compositor was asked with the panel's token")
+
     def tray_icon(self, shot):
         """The centre of the icon in waybar's tray (the bar's right end), or None: the
         columns that differ from the bar's own colour."""

@@ -10,6 +10,9 @@
 
 // Last: Xlib's macros (None among them) would otherwise rewrite the program's own names.
 #include <gdk/gdkx.h>
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
 
 namespace musicbox::gtk {
 namespace {
@@ -93,8 +96,16 @@ void TrayIcon::OnRequest(const ItemRequest& request) {
         return;
     }
     GdkDisplay* display = gdk_display_get_default();
-    if (!request.activationToken.empty() && display != nullptr && GDK_IS_X11_DISPLAY(display))
-        gdk_x11_display_set_startup_notification_id(display, request.activationToken.c_str());
+    if (!request.activationToken.empty() && display != nullptr) {
+        if (GDK_IS_X11_DISPLAY(display))
+            gdk_x11_display_set_startup_notification_id(display, request.activationToken.c_str());
+#ifdef GDK_WINDOWING_WAYLAND
+        // Presented next, the window asks the compositor with the token (xdg-activation).
+        if (GDK_IS_WAYLAND_DISPLAY(display))
+            gdk_wayland_display_set_startup_notification_id(display,
+                                                            request.activationToken.c_str());
+#endif
+    }
     menuAt_ = request.at;
     onAction_(request.code);
     menuAt_.reset();
