@@ -205,8 +205,8 @@ class WaylandDesktopTest(unittest.TestCase):
             self.desktop.run("gdbus", "call", "--session", "--dest", item.group(1), "--object-path", path,
                              "--method", "org.kde.StatusNotifierItem." + method, *arguments)
         self.assertIsNotNone(program.window(), "Activate brought the window back")
-        self.assertRegex(program.protocol(), r'xdg_activation_v1@\d+\.activate\("musicbox-panel-token"',
-                         "the compositor was asked with the panel's token")
+        self.assertTrue(re.search(r'xdg_activation_v1@\d+\.activate\("musicbox-panel-token"', program.protocol()),
+                        "the compositor was asked with the panel's token")
 
     def tray_icon(self, shot):
         """The centre of the icon in waybar's tray (the bar's right end), or None: the
