@@ -12,6 +12,7 @@ Environment: MUSICBOX_TRACED_PROGRAM, MUSICBOX_BINARY, MUSICBOX_SCREENSHOTS.
 import os
 import re
 import subprocess
+import tempfile
 import unittest
 
 from desktop import BINARY, SHOTS, Site, centre, frame_control, near, wait_for
@@ -19,6 +20,7 @@ from wayland_desktop import BAR_HEIGHT, SCREEN, WaylandDesktop, WaylandProgram
 
 TITLE = "Marovi音乐盒"
 DIALOG_TITLE = "Marovi音乐盒消息"
+MENU_TEXTS = ["下载最新版音乐盒", "MaroviCD淘宝店", "Marovi电影网", "Marovi潮汕网", "Marovi音乐网", "退出"]
 # sway's stock colours for the title bars it draws (focused, unfocused, inactive).
 SWAY_TITLES = [(0x28, 0x55, 0x77), (0x22, 0x22, 0x22), (0x5F, 0x67, 0x6A), (0x33, 0x33, 0x33)]
 
@@ -207,6 +209,30 @@ class WaylandDesktopTest(unittest.TestCase):
         self.assertIsNotNone(program.window(), "Activate brought the window back")
         self.assertTrue(re.search(r'xdg_activation_v1@\d+\.activate\("musicbox-panel-token"', program.protocol()),
                         "the compositor was asked with the panel's token")
+
+    def test_a_right_click_on_waybars_icon_shows_the_six_items(self):
+        # waybar draws the item's menu itself, from the layout it reads over dbusmenu when the
+        # item comes (what the bus carries is watched from before the program starts).
+        with tempfile.NamedTemporaryFile(prefix="musicbox-bus-", suffix=".log") as log:
+            def bus():
+                with open(log.name, "rb") as f:
+                    return f.read().decode("utf-8", errors="replace")
+            monitor = self.desktop.spawn(["dbus-monitor", "--session"], stdout=log)
+            self.addCleanup(monitor.kill)
+            self.assertTrue(wait_for(lambda: "NameAcquired" in bus()), "dbus-monitor listens")
+            program, window = self.start()
+            icon = self.tray_icon(self.shot("tray_for_menu", lambda s: self.tray_icon(s) is not None, timeout=15))
+            self.assertIsNotNone(icon, "waybar shows the program's icon")
+            self.assertTrue(wait_for(lambda: "com.canonical.dbusmenu" in bus(), timeout=10), "waybar reads the menu")
+            labels = re.findall(r'string "label"\s+variant\s+string "([^"]*)"', bus())
+            self.assertEqual(labels[-len(MENU_TEXTS):], MENU_TEXTS, "the texts waybar was given")
+
+        # The menu opens under the bar, by the icon: light where the bar's grey was.
+        under_icon = (icon[0] - 120, BAR_HEIGHT + 10, 60, 40)
+        self.desktop.click(*icon, button="button3")
+        menu = self.shot("waybar_menu", lambda s: sum(s.mean(*under_icon)) > 3 * 150)
+        self.assertGreater(sum(menu.mean(*under_icon)), 3 * 150, "the menu shows under the bar")
+        self.desktop.click(SCREEN[0] // 2, SCREEN[1] - 20)  # away from the menu: it closes
 
     def tray_icon(self, shot):
         """The centre of the icon in waybar's tray (the bar's right end), or None: the

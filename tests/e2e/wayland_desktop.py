@@ -153,11 +153,11 @@ class WaylandDesktop:
     def seat(self, *command):
         return self.swaymsg("seat", "-", "cursor", *command)
 
-    def click(self, x, y):
-        """A left click at a point of the screen, by sway's seat commands."""
+    def click(self, x, y, button="button1"):
+        """A click (left unless told) at a point of the screen, by sway's seat commands."""
         self.seat("set", str(x), str(y))
-        self.seat("press", "button1")
-        self.seat("release", "button1")
+        self.seat("press", button)
+        self.seat("release", button)
 
     def _pointer(self, line):
         self.pointer.stdin.write(line + "\n")
