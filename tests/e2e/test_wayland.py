@@ -234,6 +234,29 @@ class WaylandDesktopTest(unittest.TestCase):
         self.assertGreater(sum(menu.mean(*under_icon)), 3 * 150, "the menu shows under the bar")
         self.desktop.click(SCREEN[0] // 2, SCREEN[1] - 20)  # away from the menu: it closes
 
+    def test_a_panel_that_calls_context_menu_gets_the_programs_menu_at_the_pointer(self):
+        # A Wayland client cannot tell where the panel's point lies: the menu hangs from the
+        # window, at the pointer plus (3, 3), as an xdg popup of the window's surface.
+        program, window = self.start()
+        x, y, width, height = rect(window)
+        pointer = (x + width // 2, y + height // 2)
+        self.desktop.seat("set", *map(str, pointer))
+        under_pointer = (pointer[0] + 10, pointer[1] + 10, 40, 20)
+        before = self.desktop.screenshot().mean(*under_pointer)
+        item = re.search(r"'([^'/]+)(/[^']*)?'", self.desktop.run(
+            "gdbus", "call", "--session", "--dest", "org.kde.StatusNotifierWatcher", "--object-path",
+            "/StatusNotifierWatcher", "--method", "org.freedesktop.DBus.Properties.Get",
+            "org.kde.StatusNotifierWatcher", "RegisteredStatusNotifierItems"))
+        self.assertIsNotNone(item, "the watcher lists the item")
+        self.desktop.run("gdbus", "call", "--session", "--dest", item.group(1), "--object-path",
+                         item.group(2) or "/StatusNotifierItem", "--method", "org.kde.StatusNotifierItem.ContextMenu",
+                         "5000", "5000")
+        self.assertTrue(wait_for(lambda: re.search(r"xdg_surface@\d+\.get_popup\(", program.protocol())),
+                        "the menu is a popup of the window's surface")
+        menu = self.shot("context_menu", lambda s: s.mean(*under_pointer) != before)
+        self.assertNotEqual(menu.mean(*under_pointer), before, "the menu shows at the pointer")
+        self.desktop.click(SCREEN[0] // 2, SCREEN[1] - 20)  # away from the menu: it closes
+
     def tray_icon(self, shot):
         """The centre of the icon in waybar's tray (the bar's right end), or None: the
         columns that differ from the bar's own colour."""

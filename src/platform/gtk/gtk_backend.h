@@ -193,6 +193,7 @@ private:
 
     // gtk_shell.cpp
     TrayIcon& Tray();
+    void PopupTrayMenuOnWindow(GdkDevice* pointer);
     void BuildTrayMenu();
     void DestroyTrayMenu();
 

@@ -66,6 +66,7 @@ void GtkBackend::PopupTrayMenu() {
     if (trayMenu_ == nullptr) BuildTrayMenu();
     GdkDisplay* display = gdk_display_get_default();
     GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+    if (!placesWindow_) return PopupTrayMenuOnWindow(pointer);
     GdkScreen* screen = nullptr;
     int x = 0, y = 0;
     gdk_device_get_position(pointer, &screen, &x, &y);
@@ -73,6 +74,22 @@ void GtkBackend::PopupTrayMenu() {
     const GdkRectangle at{x + 3, y + 3, 1, 1};
     gtk_menu_popup_at_rect(GTK_MENU(trayMenu_), gdk_screen_get_root_window(screen), &at,
                            GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+}
+
+// A Wayland client knows neither the pointer's place on the screen nor a panel's, and a
+// menu needs a surface of its own to hang from: the window's, at the pointer, when the
+// window is on the screen. A panel that asks while the window is in the tray gets no menu
+// from the program (the panels of Wayland desktops draw the published menu themselves).
+void GtkBackend::PopupTrayMenuOnWindow(GdkDevice* pointer) {
+    GdkWindow* parent = window_ != nullptr && gtk_widget_get_mapped(window_)
+                            ? gtk_widget_get_window(window_)
+                            : nullptr;
+    if (parent == nullptr) return;
+    int x = 0, y = 0;
+    gdk_window_get_device_position(parent, pointer, &x, &y, nullptr);
+    const GdkRectangle at{x + 3, y + 3, 1, 1};
+    gtk_menu_popup_at_rect(GTK_MENU(trayMenu_), parent, &at, GDK_GRAVITY_NORTH_WEST,
+                           GDK_GRAVITY_NORTH_WEST, nullptr);
 }
 
 // --- Opening URLs ------------------------------------------------------------------------
