@@ -232,7 +232,15 @@ class WaylandDesktopTest(unittest.TestCase):
         self.desktop.click(*icon, button="button3")
         menu = self.shot("waybar_menu", lambda s: sum(s.mean(*under_icon)) > 3 * 150)
         self.assertGreater(sum(menu.mean(*under_icon)), 3 * 150, "the menu shows under the bar")
-        self.desktop.click(SCREEN[0] // 2, SCREEN[1] - 20)  # away from the menu: it closes
+
+        # A click away closes it; one that comes before waybar holds the pointer for its menu
+        # is lost, and an open menu would take the next case's first click.
+        def closed():
+            if sum(self.desktop.screenshot().mean(*under_icon)) <= 3 * 150:
+                return True
+            self.desktop.click(SCREEN[0] // 2, SCREEN[1] - 20)
+            return False
+        self.assertTrue(wait_for(closed, step=0.5), "the menu closes on a click away from it")
 
     def test_a_panel_that_calls_context_menu_gets_the_programs_menu_at_the_pointer(self):
         # A Wayland client cannot tell where the panel's point lies: the menu hangs from the
