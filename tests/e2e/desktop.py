@@ -581,10 +581,11 @@ def main_window(desktop, pid, title=TITLE, shown_only=False):
     return None
 
 
-def check_sanitizer_logs(pid):
+def check_sanitizer_logs(pid, folder=None):
     """Under the e2e-sanitize preset, what AddressSanitizer or UndefinedBehaviorSanitizer
-    found in a run of the program (logs named after its process id) fails the test."""
-    folder = os.environ.get("MUSICBOX_SANITIZER_LOGS")
+    found in a run of the program (logs named after its process id, in `folder` or the
+    preset's) fails the test."""
+    folder = folder or os.environ.get("MUSICBOX_SANITIZER_LOGS")
     if not folder or not os.path.isdir(folder):
         return
     found = [os.path.join(folder, name) for name in os.listdir(folder) if name.endswith(f".{pid}")]

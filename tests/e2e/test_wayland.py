@@ -318,7 +318,7 @@ class WaylandDesktopTest(unittest.TestCase):
         ]
         for env, said in cases:
             with self.subTest(env=env):
-                result = subprocess.run([BINARY], env=dict(self.desktop.env, MUSICBOX_VENDOR_HOST="127.0.0.1:1", **env),
+                result = subprocess.run([self.desktop.reach(BINARY)], env=dict(self.desktop.env, MUSICBOX_VENDOR_HOST="127.0.0.1:1", **env),
                                         user=self.desktop.account.pw_uid, group=self.desktop.account.pw_gid,
                                         extra_groups=[], capture_output=True, text=True, timeout=30)
                 self.assertEqual(result.returncode, 1, result.stderr)

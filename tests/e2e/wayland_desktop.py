@@ -2,7 +2,8 @@
 pixman renderer, waybar with its tray (a StatusNotifierItem host) on a private session bus,
 grim for screenshots. sway refuses to run as root, so the compositor, the bus, the bar and
 the programs under test run as an unprivileged user (USER, made when missing) with a runtime
-folder of their own (mode 0700). The build tree must be readable by that user.
+folder of their own (mode 0700). What they run from the source or build tree is run from a
+copy that user can read where the tree lies in a folder closed to it (root's home, say).
 
 The pointer: the headless backend has no input devices, and a seat without a pointer gives
 its clients no pointer at all. A virtual pointer (the wlr-virtual-pointer protocol, spoken
@@ -19,7 +20,7 @@ import sys
 import tempfile
 import time
 
-from desktop import TRACED, Screenshot, TracedProgram, wait_for
+from desktop import SOURCE, TRACED, Screenshot, TracedProgram, check_sanitizer_logs, wait_for
 
 USER = "musicbox-test"
 # The system's interpreter: one of root's own may lie where the user cannot read it.
@@ -30,6 +31,8 @@ BAR_HEIGHT = 30
 # Every build of the program floats (a tiled window cannot be moved by a drag); the tests
 # tile it with sway's own command where they need it tiled.
 APP_IDS = ("marovi-musicbox", os.path.basename(TRACED))
+# The sanitizers' settings of the e2e-sanitize preset, handed on to the programs.
+SANITIZER_VARIABLES = ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS")
 
 
 def ensure_user():
@@ -52,6 +55,12 @@ class WaylandDesktop:
         self.runtime = tempfile.mkdtemp(prefix="musicbox-wayland-run-")  # made 0700
         for folder in (self.home, self.runtime):
             os.chown(folder, self.account.pw_uid, self.account.pw_gid)
+        # Copies of the tree's files for USER where the tree is closed to it (see reach), and
+        # the sanitizers' logs, which USER writes.
+        self.stage = tempfile.mkdtemp(prefix="musicbox-wayland-tree-")
+        os.chmod(self.stage, 0o755)
+        self.reachable = {}
+        self.sanitizer_logs = None
         try:
             self._start(scale)
         except BaseException:
@@ -72,7 +81,7 @@ class WaylandDesktop:
                        "modules-center": [], "modules-right": ["tray"],
                        "tray": {"icon-size": 20, "spacing": 4}}, f)
         self.env = {"HOME": self.home, "USER": USER, "XDG_RUNTIME_DIR": self.runtime, "PATH": "/usr/local/bin:/usr/bin:/bin",
-                    "LANG": "C.UTF-8", "NO_AT_BRIDGE": "1"}
+                    "LANG": "C.UTF-8", "NO_AT_BRIDGE": "1", **self.sanitizer_environment()}
         with open(os.path.join(self.home, ".asoundrc"), "w") as f:
             f.write("pcm.!default { type null }\nctl.!default { type hw card 0 }\n")
         for name in os.listdir(self.home):
@@ -105,9 +114,12 @@ class WaylandDesktop:
 
     def spawn(self, command, env=None, **kwargs):
         """A process run as USER in the desktop's environment (with `env` added). A Python
-        script (such as the demo site's server) runs with the system's interpreter."""
+        script (such as the demo site's server) runs with the system's interpreter; files of
+        the tree are run as USER can reach them (see reach)."""
         if command[0] == sys.executable:
             command = [PYTHON, *command[1:]]
+        command = [self.reach(part) if part.startswith(SOURCE + os.sep) and os.path.isfile(part) else part
+                   for part in command]
         kwargs.setdefault("stdout", subprocess.DEVNULL)
         kwargs.setdefault("stderr", subprocess.DEVNULL)
         process = subprocess.Popen(command, env=dict(self.env, **(env or {})), user=self.account.pw_uid,
@@ -188,6 +200,53 @@ class WaylandDesktop:
                     process.wait()
         shutil.rmtree(self.home, ignore_errors=True)
         shutil.rmtree(self.runtime, ignore_errors=True)
+        shutil.rmtree(self.stage, ignore_errors=True)
+
+    def reach(self, path):
+        """A file of the source or build tree as USER can open it: the file itself where
+        USER may, else a copy (a script with its whole folder, for what it imports or
+        serves)."""
+        if path in self.reachable:
+            return self.reachable[path]
+        reached = path
+        if subprocess.run(["test", "-r", path], user=self.account.pw_uid, group=self.account.pw_gid,
+                          extra_groups=[]).returncode != 0:
+            if path.endswith(".py"):
+                folder = os.path.dirname(path)
+                copy = os.path.join(self.stage, os.path.relpath(folder, SOURCE).replace(os.sep, "_"))
+                if not os.path.isdir(copy):
+                    shutil.copytree(folder, copy, ignore=shutil.ignore_patterns("__pycache__"))
+                reached = os.path.join(copy, os.path.basename(path))
+            else:
+                copy = os.path.join(self.stage, "files", str(len(self.reachable)))
+                os.makedirs(copy)
+                reached = shutil.copy2(path, copy)
+            subprocess.run(["chmod", "-R", "a+rX", self.stage], check=True)
+        self.reachable[path] = reached
+        return reached
+
+    def sanitizer_environment(self):
+        """The sanitizers' settings for USER's programs: suppressions read from where USER
+        can, logs written to a folder of USER's (checked as the preset's are)."""
+        settings = {}
+        for variable in SANITIZER_VARIABLES:
+            value = os.environ.get(variable)
+            if value is None:
+                continue
+            options = []
+            for option in value.split(":"):
+                name, _, given = option.partition("=")
+                if name == "suppressions":
+                    option = "suppressions=" + self.reach(given)
+                elif name == "log_path":
+                    if self.sanitizer_logs is None:
+                        self.sanitizer_logs = os.path.join(self.stage, "sanitizer-logs")
+                        os.makedirs(self.sanitizer_logs)
+                        os.chmod(self.sanitizer_logs, 0o1777)
+                    option = "log_path=" + os.path.join(self.sanitizer_logs, os.path.basename(given))
+                options.append(option)
+            settings[variable] = ":".join(options)
+        return settings
 
 
 class WaylandProgram(TracedProgram):
@@ -217,6 +276,8 @@ class WaylandProgram(TracedProgram):
 
     def stop(self):
         super().stop()
+        if self.desktop.sanitizer_logs:
+            check_sanitizer_logs(self.process.pid, self.desktop.sanitizer_logs)
         if os.path.exists(self.protocol_log):
             os.unlink(self.protocol_log)
 
