@@ -32,7 +32,7 @@ from desktop import Desktop, Site, wait_for  # noqa: E402
 
 WAYLAND = "--wayland" in sys.argv[1:]
 ARGUMENTS = [argument for argument in sys.argv[1:] if argument != "--wayland"]
-BUILD = ARGUMENTS[0] if len(ARGUMENTS) > 0 else "build/default"
+BUILD = os.path.abspath(ARGUMENTS[0] if len(ARGUMENTS) > 0 else "build/default")
 ROUNDS = int(ARGUMENTS[1]) if len(ARGUMENTS) > 1 else 5
 # A point of the pane, on the screen: the program's window stands at (170, 144) with the
 # panel at the bottom, and the probe's is put there too.
@@ -145,7 +145,10 @@ class ScreencopyWatch(Watch, threading.Thread):
     def run(self):
         last = None
         while self.running:
-            at, pixel = self.client.capture()
+            try:
+                at, pixel = self.client.capture()
+            except OSError:  # the compositor has gone: the run has failed, and says why itself
+                return
             if at is None:
                 continue
             self.frames.append(at)
@@ -253,9 +256,11 @@ class SwayScreen:
         from wayland_desktop import WaylandDesktop
         self.desktop = WaylandDesktop()
         rule = "|".join(self.APP_IDS)
-        answer = self.desktop.swaymsg(f'for_window [app_id="^({rule})$"] floating enable, border none, '
-                                      f"move position {WINDOW[0]} {WINDOW[1]}")
-        assert answer and all(reply.get("success") for reply in answer), answer
+        answer = self.desktop.swaymsg(f'for_window [app_id="^({rule})$"] "floating enable, border none, '
+                                      f'move absolute position {WINDOW[0]} {WINDOW[1]}"')
+        if not (answer and all(reply.get("success") for reply in answer)):
+            self.desktop.close()
+            raise RuntimeError(f"sway refused the window rule: {answer}")
         self.socket = os.path.join(self.desktop.env["XDG_RUNTIME_DIR"], self.desktop.env["WAYLAND_DISPLAY"])
 
     def watch(self, point):
@@ -336,22 +341,24 @@ def main():
             "black_before_welcome", "switch_gap", "probe_loading", "probe_welcome_pixels",
             "pss_main", "pss_main_off", "pss_main_engine", "probe_pss", "probe_pss_engine", "surf_pss", "surf_pss_engine")
     rows = {key: [] for key in keys}
-    for _ in range(ROUNDS):
-        run_program(screen, site, rows, "", {})
-        run_program(screen, site, rows, "_off", NO_COMPOSITING)
-        run_program(screen, site, rows, "_engine", {"MUSICBOX_BENCH_ENGINE_RENDERING": "1"})
-        run_probe(screen, welcome, rows, "probe_welcome_pixels", {}, compositing=False)
-        rows["probe_pss"].append(run_probe(screen, main_page, rows, "", {}, compositing=False))
-        rows["probe_pss_engine"].append(run_probe(screen, main_page, rows, "", {}))
-        if WAYLAND:
-            continue
-        for suffix, env in (("", NO_COMPOSITING), ("_engine", {})):
-            _, surf = start(desktop, ["surf", main_page], env)
-            time.sleep(8.0)
-            rows["surf_pss" + suffix].append(pss_mib(surf.pid))
-            stop(surf)
-    site.stop()
-    screen.close()
+    try:
+        for _ in range(ROUNDS):
+            run_program(screen, site, rows, "", {})
+            run_program(screen, site, rows, "_off", NO_COMPOSITING)
+            run_program(screen, site, rows, "_engine", {"MUSICBOX_BENCH_ENGINE_RENDERING": "1"})
+            run_probe(screen, welcome, rows, "probe_welcome_pixels", {}, compositing=False)
+            rows["probe_pss"].append(run_probe(screen, main_page, rows, "", {}, compositing=False))
+            rows["probe_pss_engine"].append(run_probe(screen, main_page, rows, "", {}))
+            if WAYLAND:
+                continue
+            for suffix, env in (("", NO_COMPOSITING), ("_engine", {})):
+                _, surf = start(desktop, ["surf", main_page], env)
+                time.sleep(8.0)
+                rows["surf_pss" + suffix].append(pss_mib(surf.pid))
+                stop(surf)
+    finally:
+        site.stop()
+        screen.close()
 
     m = {key: statistics.median(values) for key, values in rows.items() if values}
     print(f"medians of {ROUNDS} rounds ({screen.name}, demo site on 127.0.0.1); load {os.getloadavg()[0]:.2f}")
