@@ -35,7 +35,8 @@ ARGUMENTS = [argument for argument in sys.argv[1:] if argument != "--wayland"]
 BUILD = os.path.abspath(ARGUMENTS[0] if len(ARGUMENTS) > 0 else "build/default")
 ROUNDS = int(ARGUMENTS[1]) if len(ARGUMENTS) > 1 else 5
 # A point of the pane, on the screen: the program's window stands at (170, 144) with the
-# panel at the bottom, and the probe's is put there too.
+# panel at the bottom, and the probe's is put there too (under sway, a rule of sway's puts
+# both there).
 WINDOW = (170, 144, 684, 480)
 WATCHED = (WINDOW[0] + 500, WINDOW[1] + 380)
 NO_COMPOSITING = {"WEBKIT_DISABLE_COMPOSITING_MODE": "1"}
