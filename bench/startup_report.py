@@ -307,6 +307,10 @@ def run_program(screen, site, rows, suffix, env):
     rows["shown_welcome_pixels"].append((welcome - shown) * 1000)
     rows["white_before_welcome"].append(watch.time_in(is_white, shown, welcome) * 1000)
     rows["black_before_welcome"].append(watch.time_in(is_black, shown, welcome) * 1000)
+    if WAYLAND:
+        # GDK marks a Wayland window shown as it asks for it, before the compositor has
+        # shown anything: the point's first change is the window's first frame on screen.
+        rows["before_first_frame"].append((watch.changes[1][0] - shown) * 1000)
     # The switch: from the last welcome pixel to the first main-page pixel.
     main = watch.first(is_main, main_shown)
     last_welcome = max((at for at, p in watch.changes if is_welcome(p) and at <= main), default=main)
@@ -340,7 +344,8 @@ def main():
     welcome, main_page = base + "/music/yyh/Welcome/index.htm", base + "/music/yyh/V4.1/index.htm"
     keys = ("welcome_loading", "armed", "shown", "start_welcome_pixels", "shown_welcome_pixels", "white_before_welcome",
             "black_before_welcome", "switch_gap", "probe_loading", "probe_welcome_pixels",
-            "pss_main", "pss_main_off", "pss_main_engine", "probe_pss", "probe_pss_engine", "surf_pss", "surf_pss_engine")
+            "pss_main", "pss_main_off", "pss_main_engine", "probe_pss", "probe_pss_engine", "surf_pss", "surf_pss_engine",
+            "before_first_frame")
     rows = {key: [] for key in keys}
     try:
         for _ in range(ROUNDS):
@@ -380,6 +385,8 @@ def main():
     line("bare probe: process start -> welcome page's pixels on screen", m["probe_welcome_pixels"], "ms")
     ratio("  ratio (target <= 1.05)", m["start_welcome_pixels"] / m["probe_welcome_pixels"])
     line("program: window shown -> welcome page's pixels", m["shown_welcome_pixels"], "ms")
+    if WAYLAND:
+        line("  of which before the window's first frame on screen", m["before_first_frame"], "ms")
     line("  of which white", m["white_before_welcome"], "ms")
     line("  of which black", m["black_before_welcome"], "ms")
     line("program: at the switch, time with neither page on screen (target 0)", m["switch_gap"], "ms")
