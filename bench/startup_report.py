@@ -10,7 +10,14 @@ which a film on the whole screen needs), then compared twice: with every program
 the processor (compositing forced off, the program too) and with every program at the
 engine's default.
 
-Usage: bench/startup_report.py [BUILD_DIRECTORY] [ROUNDS]
+With --wayland, the same under sway (headless, as tests/e2e/wayland_desktop.py runs it, the
+programs as its unprivileged user): every program a native Wayland client, put at the same
+place by a window rule of sway's, the point read at every frame sway shows (by the
+wlr-screencopy protocol, stamped with the frame's commit; see sway_pixel_watch.py), so the
+watch's resolution is sway's frame period, printed beside the figures. surf is left out
+there: it is an X11 program.
+
+Usage: bench/startup_report.py [--wayland] [BUILD_DIRECTORY] [ROUNDS]
 """
 import ctypes
 import os
@@ -23,11 +30,15 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 from desktop import Desktop, Site, wait_for  # noqa: E402
 
-BUILD = sys.argv[1] if len(sys.argv) > 1 else "build/default"
-ROUNDS = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+WAYLAND = "--wayland" in sys.argv[1:]
+ARGUMENTS = [argument for argument in sys.argv[1:] if argument != "--wayland"]
+BUILD = os.path.abspath(ARGUMENTS[0] if len(ARGUMENTS) > 0 else "build/default")
+ROUNDS = int(ARGUMENTS[1]) if len(ARGUMENTS) > 1 else 5
 # A point of the pane, on the screen: the program's window stands at (170, 144) with the
-# panel at the bottom, and the probe's is put there too.
-WATCHED = (170 + 500, 144 + 380)
+# panel at the bottom, and the probe's is put there too (under sway, a rule of sway's puts
+# both there).
+WINDOW = (170, 144, 684, 480)
+WATCHED = (WINDOW[0] + 500, WINDOW[1] + 380)
 NO_COMPOSITING = {"WEBKIT_DISABLE_COMPOSITING_MODE": "1"}
 
 
@@ -50,7 +61,31 @@ def is_main(p):
     return not (is_black(p) or is_white(p) or is_welcome(p))
 
 
-class PixelWatch(threading.Thread):
+class Watch:
+    """What a pixel watch saw: (CLOCK_MONOTONIC seconds, (r, g, b)) at each change, in
+    `changes`."""
+
+    def first(self, test, after=0.0):
+        """When the point first showed a pixel that passes the test, at or after a moment."""
+        for i, (at, pixel) in enumerate(self.changes):
+            if test(pixel):
+                nxt = self.changes[i + 1][0] if i + 1 < len(self.changes) else float("inf")
+                if nxt >= after:
+                    return max(at, after)
+        return None
+
+    def time_in(self, test, start, end):
+        """How long the point showed pixels that pass the test between two moments."""
+        total = 0.0
+        for i, (at, pixel) in enumerate(self.changes):
+            nxt = self.changes[i + 1][0] if i + 1 < len(self.changes) else end
+            lo, hi = max(at, start), min(nxt, end)
+            if hi > lo and test(pixel):
+                total += hi - lo
+        return total
+
+
+class PixelWatch(Watch, threading.Thread):
     """Reads one point of the screen every 2 ms; keeps (CLOCK_MONOTONIC seconds, (r, g, b))
     at each change."""
 
@@ -95,24 +130,42 @@ class PixelWatch(threading.Thread):
         self.join()
         self.x11.XCloseDisplay(self.display)
 
-    def first(self, test, after=0.0):
-        """When the point first showed a pixel that passes the test, at or after a moment."""
-        for i, (at, pixel) in enumerate(self.changes):
-            if test(pixel):
-                nxt = self.changes[i + 1][0] if i + 1 < len(self.changes) else float("inf")
-                if nxt >= after:
-                    return max(at, after)
-        return None
 
-    def time_in(self, test, start, end):
-        """How long the point showed pixels that pass the test between two moments."""
-        total = 0.0
-        for i, (at, pixel) in enumerate(self.changes):
-            nxt = self.changes[i + 1][0] if i + 1 < len(self.changes) else end
-            lo, hi = max(at, start), min(nxt, end)
-            if hi > lo and test(pixel):
-                total += hi - lo
-        return total
+class ScreencopyWatch(Watch, threading.Thread):
+    """Reads one point of a wlroots compositor's screen at every frame it shows; keeps
+    (the frame's commit time, (r, g, b)) at each change, and every frame's time in
+    `frames` (how far apart they lie is the watch's resolution)."""
+
+    def __init__(self, socket, point):
+        super().__init__(daemon=True)
+        from sway_pixel_watch import ScreencopyClient
+        self.client = ScreencopyClient(socket, point)
+        self.changes, self.frames, self.running = [], [], True
+        self.start()
+
+    def run(self):
+        last = None
+        while self.running:
+            try:
+                at, pixel = self.client.capture()
+            except OSError:  # the compositor has gone: the run has failed, and says why itself
+                return
+            if at is None:
+                continue
+            self.frames.append(at)
+            if pixel != last:
+                self.changes.append((at, pixel))
+                last = pixel
+
+    def stop(self):
+        self.running = False
+        self.join()
+        self.client.close()
+        STEPS.extend(later - earlier for earlier, later in zip(self.frames, self.frames[1:]))
+
+
+# Every step between two frames that a screencopy watch saw.
+STEPS = []
 
 
 def tree(pid):
@@ -173,16 +226,73 @@ def stop(process):
     process.wait()
 
 
-def run_program(desktop, site, rows, suffix, env):
+class X11Screen:
+    """Xvfb with openbox and a panel (tests/e2e/desktop.py)."""
+    name = "Xvfb, openbox"
+
+    def __init__(self):
+        self.desktop = Desktop()
+
+    def watch(self, point):
+        return PixelWatch(self.desktop.env["DISPLAY"], point)
+
+    def start(self, command, env=None):
+        return start(self.desktop, command, env)
+
+    def check_placement(self, process):
+        pass
+
+    def close(self):
+        self.desktop.close()
+
+
+class SwayScreen:
+    """sway, headless, with waybar (tests/e2e/wayland_desktop.py); the programs run as its
+    user. A window rule floats the program's and the probe's windows where the program's
+    stands under X11, without a border of sway's, from their first frame."""
+    name = "sway headless (pixman), waybar"
+    APP_IDS = ("musicbox_timed_program", "musicbox_bare_probe")
+
+    def __init__(self):
+        from wayland_desktop import WaylandDesktop
+        self.desktop = WaylandDesktop()
+        rule = "|".join(self.APP_IDS)
+        answer = self.desktop.swaymsg(f'for_window [app_id="^({rule})$"] "floating enable, border none, '
+                                      f'move absolute position {WINDOW[0]} {WINDOW[1]}"')
+        if not (answer and all(reply.get("success") for reply in answer)):
+            self.desktop.close()
+            raise RuntimeError(f"sway refused the window rule: {answer}")
+        self.socket = os.path.join(self.desktop.env["XDG_RUNTIME_DIR"], self.desktop.env["WAYLAND_DISPLAY"])
+
+    def watch(self, point):
+        return ScreencopyWatch(self.socket, point)
+
+    def start(self, command, env=None):
+        spawned = time.monotonic()
+        return spawned, self.desktop.spawn(command, env=env, stdout=subprocess.PIPE)
+
+    def check_placement(self, process):
+        """The process's window stands where the watched point expects it."""
+        windows = self.desktop.windows(process.pid)
+        places = [(w["rect"]["x"] + w["window_rect"]["x"], w["rect"]["y"] + w["window_rect"]["y"],
+                   w["window_rect"]["width"], w["window_rect"]["height"], w.get("app_id")) for w in windows]
+        assert any(place[:4] == WINDOW for place in places), f"windows at {places}, not at {WINDOW}"
+
+    def close(self):
+        self.desktop.close()
+
+
+def run_program(screen, site, rows, suffix, env):
     """One start of the program: the moments, the pixels, and memory after the switch."""
-    watch = PixelWatch(desktop.env["DISPLAY"], WATCHED)
-    spawned, program = start(desktop, [os.path.join(BUILD, "musicbox_timed_program")],
-                             dict(env, MUSICBOX_VENDOR_HOST=f"127.0.0.1:{site.port}"))
+    watch = screen.watch(WATCHED)
+    spawned, program = screen.start([os.path.join(BUILD, "musicbox_timed_program")],
+                                    dict(env, MUSICBOX_VENDOR_HOST=f"127.0.0.1:{site.port}"))
     marks = Marks(program)
     shown = marks.wait("window-shown")
     marks.wait("main-shown", timeout=30)
     main_shown = marks.seen["main-shown"]
     wait_for(lambda: watch.first(is_main, main_shown), timeout=5)
+    screen.check_placement(program)
     time.sleep(4.0)
     rows["pss_main" + suffix].append(pss_mib(program.pid))
     stop(program)
@@ -197,6 +307,10 @@ def run_program(desktop, site, rows, suffix, env):
     rows["shown_welcome_pixels"].append((welcome - shown) * 1000)
     rows["white_before_welcome"].append(watch.time_in(is_white, shown, welcome) * 1000)
     rows["black_before_welcome"].append(watch.time_in(is_black, shown, welcome) * 1000)
+    if WAYLAND:
+        # GDK marks a Wayland window shown as it asks for it, before the compositor has
+        # shown anything: the point's first change is the window's first frame on screen.
+        rows["before_first_frame"].append((watch.changes[1][0] - shown) * 1000)
     # The switch: from the last welcome pixel to the first main-page pixel.
     main = watch.first(is_main, main_shown)
     last_welcome = max((at for at, p in watch.changes if is_welcome(p) and at <= main), default=main)
@@ -204,13 +318,14 @@ def run_program(desktop, site, rows, suffix, env):
     rows["switch_gap"].append(neither * 1000)
 
 
-def run_probe(desktop, page, rows, key, env, compositing=True):
-    watch = PixelWatch(desktop.env["DISPLAY"], WATCHED)
+def run_probe(screen, page, rows, key, env, compositing=True):
+    watch = screen.watch(WATCHED)
     command = [os.path.join(BUILD, "musicbox_bare_probe"), page] + ([] if compositing else ["no-compositing"])
-    spawned, probe = start(desktop, command, env)
+    spawned, probe = screen.start(command, env)
     marks = Marks(probe)
     marks.wait("first-paint")
     own = wait_for(lambda: watch.first(is_welcome if "welcome" in key else is_main), timeout=10)
+    screen.check_placement(probe)
     if key:
         rows[key].append((own - spawned) * 1000 if own else float("nan"))
         rows["probe_loading"].append((marks.seen["view-loading"] - spawned) * 1000)
@@ -222,34 +337,44 @@ def run_probe(desktop, page, rows, key, env, compositing=True):
 
 
 def main():
-    desktop = Desktop()
+    screen = SwayScreen() if WAYLAND else X11Screen()
+    desktop = screen.desktop
     site = Site(desktop)
     base = f"http://127.0.0.1:{site.port}"
     welcome, main_page = base + "/music/yyh/Welcome/index.htm", base + "/music/yyh/V4.1/index.htm"
     keys = ("welcome_loading", "armed", "shown", "start_welcome_pixels", "shown_welcome_pixels", "white_before_welcome",
             "black_before_welcome", "switch_gap", "probe_loading", "probe_welcome_pixels",
-            "pss_main", "pss_main_off", "pss_main_engine", "probe_pss", "probe_pss_engine", "surf_pss", "surf_pss_engine")
+            "pss_main", "pss_main_off", "pss_main_engine", "probe_pss", "probe_pss_engine", "surf_pss", "surf_pss_engine",
+            "before_first_frame")
     rows = {key: [] for key in keys}
-    for _ in range(ROUNDS):
-        run_program(desktop, site, rows, "", {})
-        run_program(desktop, site, rows, "_off", NO_COMPOSITING)
-        run_program(desktop, site, rows, "_engine", {"MUSICBOX_BENCH_ENGINE_RENDERING": "1"})
-        run_probe(desktop, welcome, rows, "probe_welcome_pixels", {}, compositing=False)
-        rows["probe_pss"].append(run_probe(desktop, main_page, rows, "", {}, compositing=False))
-        rows["probe_pss_engine"].append(run_probe(desktop, main_page, rows, "", {}))
-        for suffix, env in (("", NO_COMPOSITING), ("_engine", {})):
-            _, surf = start(desktop, ["surf", main_page], env)
-            time.sleep(8.0)
-            rows["surf_pss" + suffix].append(pss_mib(surf.pid))
-            stop(surf)
-    site.stop()
-    desktop.close()
+    try:
+        for _ in range(ROUNDS):
+            run_program(screen, site, rows, "", {})
+            run_program(screen, site, rows, "_off", NO_COMPOSITING)
+            run_program(screen, site, rows, "_engine", {"MUSICBOX_BENCH_ENGINE_RENDERING": "1"})
+            run_probe(screen, welcome, rows, "probe_welcome_pixels", {}, compositing=False)
+            rows["probe_pss"].append(run_probe(screen, main_page, rows, "", {}, compositing=False))
+            rows["probe_pss_engine"].append(run_probe(screen, main_page, rows, "", {}))
+            if WAYLAND:
+                continue
+            for suffix, env in (("", NO_COMPOSITING), ("_engine", {})):
+                _, surf = start(desktop, ["surf", main_page], env)
+                time.sleep(8.0)
+                rows["surf_pss" + suffix].append(pss_mib(surf.pid))
+                stop(surf)
+    finally:
+        site.stop()
+        screen.close()
 
-    m = {key: statistics.median(values) for key, values in rows.items()}
-    print(f"medians of {ROUNDS} rounds (Xvfb, openbox, demo site on 127.0.0.1); load {os.getloadavg()[0]:.2f}")
+    m = {key: statistics.median(values) for key, values in rows.items() if values}
+    print(f"medians of {ROUNDS} rounds ({screen.name}, demo site on 127.0.0.1); load {os.getloadavg()[0]:.2f}")
     print(f"{'measure':64} {'value':>10}")
     line = lambda label, value, unit: print(f"{label:64} {value:>7.0f} {unit}")
     ratio = lambda label, value: print(f"{label:64} {value:>10.2f}")
+    if STEPS:
+        steps = sorted(STEPS)
+        line("pixel watch: one sample a frame sway shows; median step", statistics.median(steps) * 1000, "ms")
+        line("  95th percentile step (sway's own pacing under this load)", steps[len(steps) * 95 // 100] * 1000, "ms")
     line("program: process start -> welcome pane loading", m["welcome_loading"], "ms")
     line("bare probe: process start -> view loading", m["probe_loading"], "ms")
     ratio("  ratio", m["welcome_loading"] / m["probe_loading"])
@@ -260,6 +385,8 @@ def main():
     line("bare probe: process start -> welcome page's pixels on screen", m["probe_welcome_pixels"], "ms")
     ratio("  ratio (target <= 1.05)", m["start_welcome_pixels"] / m["probe_welcome_pixels"])
     line("program: window shown -> welcome page's pixels", m["shown_welcome_pixels"], "ms")
+    if WAYLAND:
+        line("  of which before the window's first frame on screen", m["before_first_frame"], "ms")
     line("  of which white", m["white_before_welcome"], "ms")
     line("  of which black", m["black_before_welcome"], "ms")
     line("program: at the switch, time with neither page on screen (target 0)", m["switch_gap"], "ms")
@@ -268,12 +395,14 @@ def main():
     print("memory (PSS), compositing off everywhere:")
     line("  program", m["pss_main_off"], "MiB")
     line("  bare probe", m["probe_pss"], "MiB")
-    line("  surf", m["surf_pss"], "MiB")
+    if not WAYLAND:
+        line("  surf", m["surf_pss"], "MiB")
     ratio("  program / probe (target <= 1.05)", m["pss_main_off"] / m["probe_pss"])
     print("memory (PSS), every program at the engine's default rendering:")
     line("  program", m["pss_main_engine"], "MiB")
     line("  bare probe", m["probe_pss_engine"], "MiB")
-    line("  surf", m["surf_pss_engine"], "MiB")
+    if not WAYLAND:
+        line("  surf", m["surf_pss_engine"], "MiB")
     ratio("  program / probe (target <= 1.05)", m["pss_main_engine"] / m["probe_pss_engine"])
 
 

@@ -2,10 +2,15 @@
    Prints "view-loading" when the load has started and "first-paint" at the view's first
    paint of the committed page, as CLOCK_MONOTONIC seconds. The window stands where the
    program's window stands (170, 144, 684 x 480), so that one point of the screen shows
-   either's page. Usage: bare_probe URL [no-compositing] */
+   either's page: on X11 it puts itself there; on Wayland a client cannot, and the
+   compositor puts it there (the benchmark's rule for its app id).
+   Usage: bare_probe URL [no-compositing] */
 #include <stdio.h>
 #include <string.h>
 #include <webkit2/webkit2.h>
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
 
 static gboolean committed = FALSE, painted = FALSE;
 
@@ -30,7 +35,10 @@ int main(int argc, char **argv) {
     gtk_init(&argc, &argv);
     GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 684, 480);
-    gtk_window_move(GTK_WINDOW(window), 170, 144);
+#ifdef GDK_WINDOWING_X11
+    if (GDK_IS_X11_DISPLAY(gtk_widget_get_display(window)))
+        gtk_window_move(GTK_WINDOW(window), 170, 144);
+#endif
     GtkWidget *view = webkit_web_view_new();
     /* The program draws its panes by the processor; the same for a fair comparison. */
     if (argc > 2 && strcmp(argv[2], "no-compositing") == 0)
