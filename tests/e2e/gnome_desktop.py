@@ -10,9 +10,9 @@ not take the machine's own).
 
 The shell is looked at and driven through itself: an extension of the tests' own turns the
 shell's unsafe mode on, which opens org.gnome.Shell.Eval (the windows as mutter has them,
-the top bar's items) and the screenshot interface to the tests. The pointer is a virtual
-input device of the shell's seat, so that a click goes where a user's would: through the
-shell's own handling (the top bar, the item's icon) to the window under it.
+the work area) and the screenshot interface to the tests. The pointer is a virtual input
+device of the shell's seat, so that a click goes where a user's would: through the shell's
+own handling to the window under it.
 
 MutterX11Desktop: the X test desktop (Xvfb, tint2 at the top) with mutter as its window
 manager in place of openbox."""

@@ -4,6 +4,10 @@ of GNOME Shell 43 (headless, with the AppIndicator extension as its tray), one s
 every case (see gnome_desktop.py). MutterX11Test: the program on X11 with mutter as the
 window manager, which keeps a window that is wholly on the screen there.
 
+The item's icon in the top bar is left out: the extension's own start (version 46) races
+with its watch of the item's bus name, and about one start in five it drops the item about
+a second after registering it, or shows the icon with an empty menu.
+
 Environment: MUSICBOX_TRACED_PROGRAM, MUSICBOX_BINARY, MUSICBOX_SCREENSHOTS.
 """
 import os
