@@ -124,7 +124,8 @@ gboolean GoToDestination(gpointer data) {
         const int narrower = std::min(width, to->width), lower = std::min(height, to->height);
         if (narrower != width || lower != height) gdk_window_resize(shown, narrower, lower);
         gdk_window_move(shown, to->left, to->top);
-        if (narrower != to->width || lower != to->height) gdk_window_resize(shown, to->width, to->height);
+        if (narrower != to->width || lower != to->height)
+            gdk_window_resize(shown, to->width, to->height);
     } else if (to != nullptr) {
         gtk_window_move(GTK_WINDOW(window), to->left, to->top);
     }
@@ -144,13 +145,18 @@ void GtkBackend::PlaceWindow(const Rect& placement) {
     const WindowSize written = sizes_.Written({placement.width, placement.height});
     if (!placesWindow_) return AskCompositor(placement, written);
     gtk_window_resize(GTK_WINDOW(window_), written.width, written.height);
-    if (!gtk_widget_get_mapped(window_)) return gtk_window_move(GTK_WINDOW(window_), placement.left, placement.top);
+    if (!gtk_widget_get_mapped(window_)) {
+        g_object_set_data(G_OBJECT(window_), DestinationKey, nullptr);  // this write is the last
+        return gtk_window_move(GTK_WINDOW(window_), placement.left, placement.top);
+    }
     const bool pending = g_object_get_data(G_OBJECT(window_), DestinationKey) != nullptr;
-    g_object_set_data_full(G_OBJECT(window_), DestinationKey,
-                           new Destination{placement.left, placement.top, written.width, written.height},
-                           [](gpointer to) { delete static_cast<Destination*>(to); });
+    g_object_set_data_full(
+        G_OBJECT(window_), DestinationKey,
+        new Destination{placement.left, placement.top, written.width, written.height},
+        [](gpointer to) { delete static_cast<Destination*>(to); });
     if (!pending)
-        g_idle_add_full(G_PRIORITY_HIGH_IDLE, GoToDestination, g_object_ref(window_), g_object_unref);
+        g_idle_add_full(G_PRIORITY_HIGH_IDLE, GoToDestination, g_object_ref(window_),
+                        g_object_unref);
 }
 
 // Where the program cannot place its window (Wayland), the compositor is asked instead. The
