@@ -15,7 +15,9 @@ desktop_packages=(xvfb openbox tint2 trayer xdotool x11-utils imagemagick dbus l
                   # the Wayland desktop: a compositor, a bar with a tray, screenshots
                   sway waybar grim
                   # a real panel with a StatusNotifier host: XFCE's panel, window manager, settings
-                  xfce4-panel xfwm4 xfconf)
+                  xfce4-panel xfwm4 xfconf
+                  # GNOME: the shell with its tray extension, and mutter as an X window manager
+                  gnome-shell gnome-shell-extension-appindicator mutter)
 test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
                desktop-file-utils appstream
                # a network of the offline-start tests' own (unshare, nsenter, ip)

@@ -1,4 +1,5 @@
 // The window, the message loop, the timers and the Yes/No box.
+#include <algorithm>
 #include <initializer_list>
 #include <utility>
 
@@ -100,14 +101,62 @@ void GtkBackend::DestroyWindow() {
     layout_ = nullptr;
 }
 
+namespace {
+
+// Where a shown window is going: the last of the writes of one turn of the loop.
+struct Destination {
+    int left, top, width, height;
+};
+constexpr char DestinationKey[] = "musicbox-destination";
+
+// The window goes by way of rectangles within the one it has and the one it is going to:
+// it shrinks where it is, moves, then grows where it has gone. A window manager that keeps
+// a window wholly on the screen (mutter) judges each request at the window's size then:
+// moved first, a window as big as the work area would stay where it was (and the resize
+// would shrink it there); and a request for the whole screen at once is taken for a
+// full-screen window.
+gboolean GoToDestination(gpointer data) {
+    GtkWidget* window = GTK_WIDGET(data);
+    auto* to = static_cast<Destination*>(g_object_get_data(G_OBJECT(window), DestinationKey));
+    GdkWindow* shown = gtk_widget_get_mapped(window) ? gtk_widget_get_window(window) : nullptr;
+    if (to != nullptr && shown != nullptr) {
+        const int width = gdk_window_get_width(shown), height = gdk_window_get_height(shown);
+        const int narrower = std::min(width, to->width), lower = std::min(height, to->height);
+        if (narrower != width || lower != height) gdk_window_resize(shown, narrower, lower);
+        gdk_window_move(shown, to->left, to->top);
+        if (narrower != to->width || lower != to->height)
+            gdk_window_resize(shown, to->width, to->height);
+    } else if (to != nullptr) {
+        gtk_window_move(GTK_WINDOW(window), to->left, to->top);
+    }
+    g_object_set_data(G_OBJECT(window), DestinationKey, nullptr);
+    return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
 // The host has taken the new size at once; the configure events that still carry the size
-// from before the write must not take it back (see ConfigureSizeFilter).
+// from before the write must not take it back (see ConfigureSizeFilter). A shown window is
+// placed once the writes of this turn of the loop are in (the frame writes a rectangle one
+// side at a time), before the toolkit lays it out: the window manager is asked for the last
+// rectangle only.
 void GtkBackend::PlaceWindow(const Rect& placement) {
     if (window_ == nullptr) return;
     const WindowSize written = sizes_.Written({placement.width, placement.height});
     if (!placesWindow_) return AskCompositor(placement, written);
-    gtk_window_move(GTK_WINDOW(window_), placement.left, placement.top);
     gtk_window_resize(GTK_WINDOW(window_), written.width, written.height);
+    if (!gtk_widget_get_mapped(window_)) {
+        g_object_set_data(G_OBJECT(window_), DestinationKey, nullptr);  // this write is the last
+        return gtk_window_move(GTK_WINDOW(window_), placement.left, placement.top);
+    }
+    const bool pending = g_object_get_data(G_OBJECT(window_), DestinationKey) != nullptr;
+    g_object_set_data_full(
+        G_OBJECT(window_), DestinationKey,
+        new Destination{placement.left, placement.top, written.width, written.height},
+        [](gpointer to) { delete static_cast<Destination*>(to); });
+    if (!pending)
+        g_idle_add_full(G_PRIORITY_HIGH_IDLE, GoToDestination, g_object_ref(window_),
+                        g_object_unref);
 }
 
 // Where the program cannot place its window (Wayland), the compositor is asked instead. The
