@@ -69,7 +69,8 @@ class GnomeDesktop(WaylandDesktop):
             f.write(TEST_EXTENSION_SCRIPT)
         subprocess.run(["chown", "-R", f"{self.account.pw_uid}:{self.account.pw_gid}", self.home], check=True)
         self.env = {"HOME": self.home, "USER": USER, "XDG_RUNTIME_DIR": self.runtime,
-                    "PATH": "/usr/local/bin:/usr/bin:/bin", "LANG": "C.UTF-8", "NO_AT_BRIDGE": "1"}
+                    "PATH": "/usr/local/bin:/usr/bin:/bin", "LANG": "C.UTF-8", "NO_AT_BRIDGE": "1",
+                    **self.sanitizer_environment()}
         for name in ("DBUS_SESSION_BUS_ADDRESS", "DBUS_SYSTEM_BUS_ADDRESS"):
             bus = self.spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
                              stdout=subprocess.PIPE, text=True)
