@@ -17,6 +17,9 @@ TEST(SandboxRulesTest, TheSessionBusFolderIsThatOfAUnixSocketPath) {
         {"unix:guid=0123,path=/nonexistent/bus", "/nonexistent"},
         {"unix:path=/tmp/dbus-Ab12,guid=0123;unix:path=/run/user/1000/bus", "/tmp"},
         {"unix:path=/bus", "/"},
+        {"unix:path=/run/user/1000/bus;unix:path=/tmp/other", "/run/user/1000"},
+        {"unix:path=/a/bus;tcp:host=localhost,port=4000", "/a"},
+        {"unix:abstract=/tmp/dbus-Ab12;unix:path=/nonexistent/bus", std::nullopt},
         {"unix:path=bus", "."},
         // nothing that the engine mounts: abstract sockets, other transports, no address
         {"unix:abstract=/tmp/dbus-Ab12,guid=0123456789abcdef", std::nullopt},

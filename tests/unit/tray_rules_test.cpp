@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string_view>
 #include <vector>
 
@@ -43,6 +44,10 @@ TEST(TrayRulesTest, AMenuAskedForOffEveryMonitorGoesOnTheNearest) {
         {{2500, 1000}, {2500, 919}},   // below the right monitor: nearer than the left's edge
         {{1000, 1500}, {1000, 1079}},  // below the left one
         {{1920, 100}, {1919, 100}},    // the gap above the right monitor: the left one's edge
+        // The ends of what a panel can send.
+        {{INT_MIN, INT_MIN}, {0, 0}},
+        {{INT_MAX, INT_MAX}, {3199, 919}},
+        {{INT_MAX, INT_MIN}, {3199, 200}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(OnNearestMonitor(c.asked, monitors), c.placed) << c.asked.x << "," << c.asked.y;

@@ -13,13 +13,15 @@ bool ListsItem(std::string_view entry, std::string_view busName, std::string_vie
 
 ScreenPoint OnNearestMonitor(ScreenPoint point, std::span<const MonitorArea> monitors) {
     ScreenPoint nearest = point;
-    long long best = std::numeric_limits<long long>::max();
+    double best = std::numeric_limits<double>::infinity();
     for (const MonitorArea& m : monitors) {
         if (m.width <= 0 || m.height <= 0) continue;
         const ScreenPoint inside{std::clamp(point.x, m.x, m.x + m.width - 1),
                                  std::clamp(point.y, m.y, m.y + m.height - 1)};
-        const long long dx = inside.x - point.x, dy = inside.y - point.y;
-        const long long distance = dx * dx + dy * dy;
+        // Any peer on the bus gives the point: the far ends of int, squared, fit only a double.
+        const double dx = static_cast<double>(inside.x) - point.x;
+        const double dy = static_cast<double>(inside.y) - point.y;
+        const double distance = dx * dx + dy * dy;
         if (distance < best) {
             best = distance;
             nearest = inside;
