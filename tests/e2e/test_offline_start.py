@@ -16,7 +16,7 @@ import tempfile
 import time
 import unittest
 
-from desktop import BINARY, DIALOG_TITLE, SOURCE, Desktop, Program, Site, wait_for
+from desktop import BINARY, DIALOG_TITLE, SOURCE, DesktopTest, Site, wait_for
 
 MAIN = "/music/yyh/V4.1/index.htm"
 TEST = "/music/yyh/test/"
@@ -135,19 +135,8 @@ def own_page(shot, x, y):
     return (r, g, b) == (0x10, 0x18, 0x20) and lb > lr + 60
 
 
-class OfflineStartTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.desktop = Desktop()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.desktop.close()
-
-    def start(self, site):
-        program = Program(self.desktop, site)
-        self.addCleanup(program.stop)
-        return program
+class OfflineStartTest(DesktopTest):
+    with_site = False  # each case has a server of its own, or none
 
     def pane_shows(self, window, name, shows, timeout):
         """Whether shows(shot, x, y) holds for the screen, within a timeout, with (x, y) where
@@ -159,7 +148,7 @@ class OfflineStartTest(unittest.TestCase):
         site = LateSite(TEST + "inside.htm")
         self.addCleanup(site.stop)
         started = time.monotonic()
-        program = self.start(site)
+        program = self.start(site=site)
         window = program.shown_window()
         self.assertTrue(wait_for(lambda: program.web_processes() == 1, timeout=12), "the switch happened")
         self.assertTrue(self.pane_shows(window, "offline_own_page", own_page, timeout=5),
@@ -174,7 +163,7 @@ class OfflineStartTest(unittest.TestCase):
     def test_a_page_the_user_goes_to_while_the_server_is_down_comes_once_it_is_back(self):
         site = Site(self.desktop, main_page=TEST + "plain.htm")
         self.addCleanup(site.stop)
-        program = self.start(site)
+        program = self.start(site=site)
         window = program.shown_window()
         self.assertTrue(wait_for(lambda: program.web_processes() == 1, timeout=12), "the switch happened")
         self.assertTrue(self.pane_shows(window, "offline_later_plain_page", plain_page, timeout=10))
@@ -199,7 +188,7 @@ class OfflineStartTest(unittest.TestCase):
 
         class Silent:
             port = silent.getsockname()[1]
-        program = self.start(Silent)
+        program = self.start(site=Silent)
         window = program.find()
         self.assertIsNotNone(window)
         # The start-up fetch gives up after 20 s of silence; then the window shows.
@@ -214,18 +203,15 @@ class OfflineStartTest(unittest.TestCase):
         self.assertEqual(program.process.wait(10), 0)
 
 
-class NetworkBackTest(unittest.TestCase):
+class NetworkBackTest(DesktopTest):
     PORT = 8080  # free in a network of the test's own
+    with_site = False  # the server runs inside the network
 
     @classmethod
     def setUpClass(cls):
         if not PrivateNetwork.possible():
             raise unittest.SkipTest("no network namespace can be made here (it takes root)")
-        cls.desktop = Desktop()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.desktop.close()
+        super().setUpClass()
 
     def attempts(self, since=0.0):
         """The times at which the main page was asked for, since a time."""
@@ -245,8 +231,7 @@ class NetworkBackTest(unittest.TestCase):
 
         class Private:
             port = self.PORT
-        program = Program(self.desktop, Private, command=network.command(BINARY))
-        self.addCleanup(program.stop)
+        program = self.start(site=Private, command=network.command(BINARY))
         window = program.shown_window()
         self.assertTrue(wait_for(lambda: program.web_processes() == 1, timeout=12), "the switch happened")
         self.assertTrue(wait_for(lambda: len(self.attempts()) >= 1))

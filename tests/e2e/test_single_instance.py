@@ -8,20 +8,9 @@ import tempfile
 import threading
 import unittest
 
-from desktop import BINARY, TITLE, Desktop, Program, Site, wait_for
+from desktop import BINARY, CLIENT_MESSAGE, TITLE, DesktopTest, XEvent, wait_for
 
 LAUNCH_TOKENS = ["DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN"]
-
-
-class ClientMessage(ctypes.Structure):
-    """XClientMessageEvent."""
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]  # 20 bytes, aligned as longs
-
-
-class XEvent(ctypes.Union):
-    _fields_ = [("type", ctypes.c_int), ("client", ClientMessage), ("pad", ctypes.c_long * 24)]
 
 
 class StartupMessages:
@@ -30,7 +19,6 @@ class StartupMessages:
     first of a text a _NET_STARTUP_INFO_BEGIN, the rest _NET_STARTUP_INFO."""
 
     PROPERTY_CHANGE_MASK = 1 << 22
-    CLIENT_MESSAGE = 33
 
     def __init__(self, desktop):
         self.x11 = x11 = ctypes.CDLL("libX11.so.6")
@@ -57,8 +45,8 @@ class StartupMessages:
         event = XEvent()
         while self.x11.XPending(self.display):
             self.x11.XNextEvent(self.display, ctypes.byref(event))
-            message = event.client
-            if event.type != self.CLIENT_MESSAGE or message.message_type not in (self.begin, self.more):
+            message = event.xclient  # its data: 20 bytes, aligned as longs
+            if message.type != CLIENT_MESSAGE or message.message_type not in (self.begin, self.more):
                 continue
             start = b"" if message.message_type == self.begin else self.partial.get(message.window, b"")
             text = start + bytes(message.data)[:20]
@@ -111,17 +99,7 @@ class TricklingSite:
         self.server.server_close()
 
 
-class SingleInstanceTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.desktop = Desktop()
-        cls.site = Site(cls.desktop)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.site.stop()
-        cls.desktop.close()
-
+class SingleInstanceTest(DesktopTest):
     def setUp(self):
         # A bus of each case's own: no copy of another case can be the one that answers.
         self.desktop.start_session_bus()
@@ -130,10 +108,7 @@ class SingleInstanceTest(unittest.TestCase):
         """The program, started as a launcher without startup notification starts it unless
         `env` gives tokens."""
         tokens = [name for name in LAUNCH_TOKENS if name not in (env or {})]
-        program = Program(self.desktop, site or self.site, env, command=command,
-                          without=tokens + list(without))
-        self.addCleanup(program.stop)
-        return program
+        return super().start(site=site, env=env, command=command, without=tokens + list(without))
 
     def start_again(self, env=None):
         """Another start while the program runs: it hands over and ends with 0 at once."""
