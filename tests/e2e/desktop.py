@@ -702,8 +702,13 @@ class DesktopTest(unittest.TestCase):
     with_site = True
 
     @classmethod
+    def make_desktop(cls):
+        """The class's desktop; other kinds of desktop (Wayland, XFCE, GNOME) say their own."""
+        return Desktop(panel=cls.panel)
+
+    @classmethod
     def setUpClass(cls):
-        cls.desktop = Desktop(panel=cls.panel)
+        cls.desktop = cls.make_desktop()
         cls.addClassCleanup(cls.desktop.close)
         if cls.session_bus:
             cls.desktop.start_session_bus()

@@ -13,7 +13,7 @@ Environment: MUSICBOX_TRACED_PROGRAM, MUSICBOX_BINARY, MUSICBOX_SCREENSHOTS.
 import os
 import unittest
 
-from desktop import SHOTS, Site, TracedProgram, centre, frame_control, wait_for
+from desktop import SHOTS, DesktopTest, TracedProgram, centre, frame_control, wait_for
 from gnome_desktop import GnomeDesktop, GnomeProgram, MutterX11Desktop
 
 TITLE = "Marovi音乐盒"
@@ -24,13 +24,8 @@ def rect(window):
     return window["x"], window["y"], window["width"], window["height"]
 
 
-class GnomeShellTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.desktop = GnomeDesktop()
-        cls.addClassCleanup(cls.desktop.close)
-        cls.site = Site(cls.desktop)
-        cls.addClassCleanup(cls.site.stop)
+class GnomeShellTest(DesktopTest):
+    make_desktop = GnomeDesktop
 
     def start(self):
         """The program, its window shown and given the focus (as a new window is)."""
@@ -87,13 +82,8 @@ class GnomeShellTest(unittest.TestCase):
         self.assertEqual(program.process.wait(15), 0)
 
 
-class MutterX11Test(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.desktop = MutterX11Desktop()
-        cls.addClassCleanup(cls.desktop.close)
-        cls.site = Site(cls.desktop)
-        cls.addClassCleanup(cls.site.stop)
+class MutterX11Test(DesktopTest):
+    make_desktop = MutterX11Desktop
 
     def test_restore_after_maximise_moves_the_window_back(self):
         program = TracedProgram(self.desktop, self.site)

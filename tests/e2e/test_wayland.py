@@ -15,7 +15,7 @@ import subprocess
 import tempfile
 import unittest
 
-from desktop import BINARY, SHOTS, Site, centre, frame_control, near, wait_for
+from desktop import BINARY, SHOTS, DesktopTest, centre, frame_control, near, wait_for
 from wayland_desktop import BAR_HEIGHT, SCREEN, WaylandDesktop, WaylandProgram
 
 TITLE = "Marovi音乐盒"
@@ -31,13 +31,8 @@ def rect(node):
     return outer["x"] + inner["x"], outer["y"] + inner["y"], inner["width"], inner["height"]
 
 
-class WaylandDesktopTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.desktop = WaylandDesktop()
-        cls.addClassCleanup(cls.desktop.close)
-        cls.site = Site(cls.desktop)
-        cls.addClassCleanup(cls.site.stop)
+class WaylandDesktopTest(DesktopTest):
+    make_desktop = WaylandDesktop
 
     def start(self, **kwargs):
         program = WaylandProgram(self.desktop, self.site, **kwargs)

@@ -11,19 +11,18 @@ import re
 import tempfile
 import unittest
 
-from desktop import Program, Site, UrlRecorder, wait_for
+from desktop import DesktopTest, Program, UrlRecorder, wait_for
 from xfce_desktop import XfceDesktop
 
 MENU_TEXTS = ["下载最新版音乐盒", "MaroviCD淘宝店", "Marovi电影网", "Marovi潮汕网", "Marovi音乐网", "退出"]
 
 
-class XfcePanelTest(unittest.TestCase):
+class XfcePanelTest(DesktopTest):
+    make_desktop = XfceDesktop
+
     @classmethod
     def setUpClass(cls):
-        cls.desktop = XfceDesktop()
-        cls.addClassCleanup(cls.desktop.close)
-        cls.site = Site(cls.desktop)
-        cls.addClassCleanup(cls.site.stop)
+        super().setUpClass()
         cls.recorder = UrlRecorder()
         # What the panel asks of the items and what they answer, as the bus carries it.
         cls.monitor_log = tempfile.NamedTemporaryFile(prefix="musicbox-bus-", suffix=".log", delete=False).name
