@@ -191,16 +191,8 @@ class WaylandDesktopTest(DesktopTest):
         # compositor with that token (xdg-activation), so that it may take the focus.
         self.click_control("MinimizeButton", box)
         self.assertTrue(wait_for(lambda: program.window(timeout=0) is None), "the window left the screen again")
-        items = self.desktop.run("gdbus", "call", "--session", "--dest", "org.kde.StatusNotifierWatcher",
-                                 "--object-path", "/StatusNotifierWatcher", "--method",
-                                 "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierWatcher",
-                                 "RegisteredStatusNotifierItems")
-        item = re.search(r"'([^'/]+)(/[^']*)?'", items)
-        self.assertIsNotNone(item, items)
-        path = item.group(2) or "/StatusNotifierItem"
         for method, arguments in (("ProvideXdgActivationToken", ["musicbox-panel-token"]), ("Activate", ["0", "0"])):
-            self.desktop.run("gdbus", "call", "--session", "--dest", item.group(1), "--object-path", path,
-                             "--method", "org.kde.StatusNotifierItem." + method, *arguments)
+            self.call_item(method, *arguments)
         self.assertIsNotNone(program.window(), "Activate brought the window back")
         self.assertTrue(re.search(r'xdg_activation_v1@\d+\.activate\("musicbox-panel-token"', program.protocol()),
                         "the compositor was asked with the panel's token")
@@ -246,19 +238,24 @@ class WaylandDesktopTest(DesktopTest):
         self.desktop.seat("set", *map(str, pointer))
         under_pointer = (pointer[0] + 10, pointer[1] + 10, 40, 20)
         before = self.desktop.screenshot().mean(*under_pointer)
-        item = re.search(r"'([^'/]+)(/[^']*)?'", self.desktop.run(
-            "gdbus", "call", "--session", "--dest", "org.kde.StatusNotifierWatcher", "--object-path",
-            "/StatusNotifierWatcher", "--method", "org.freedesktop.DBus.Properties.Get",
-            "org.kde.StatusNotifierWatcher", "RegisteredStatusNotifierItems"))
-        self.assertIsNotNone(item, "the watcher lists the item")
-        self.desktop.run("gdbus", "call", "--session", "--dest", item.group(1), "--object-path",
-                         item.group(2) or "/StatusNotifierItem", "--method", "org.kde.StatusNotifierItem.ContextMenu",
-                         "5000", "5000")
+        self.call_item("ContextMenu", "5000", "5000")
         self.assertTrue(wait_for(lambda: re.search(r"xdg_surface@\d+\.get_popup\(", program.protocol())),
                         "the menu is a popup of the window's surface")
         menu = self.shot("context_menu", lambda s: s.mean(*under_pointer) != before)
         self.assertNotEqual(menu.mean(*under_pointer), before, "the menu shows at the pointer")
         self.desktop.click(SCREEN[0] // 2, SCREEN[1] - 20)  # away from the menu: it closes
+
+    def call_item(self, method, *arguments):
+        """Calls a method of the program's item, as a panel does: the item the watcher lists."""
+        items = self.desktop.run("gdbus", "call", "--session", "--dest", "org.kde.StatusNotifierWatcher",
+                                 "--object-path", "/StatusNotifierWatcher", "--method",
+                                 "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierWatcher",
+                                 "RegisteredStatusNotifierItems")
+        item = re.search(r"'([^'/]+)(/[^']*)?'", items)
+        self.assertIsNotNone(item, f"the watcher lists the item: {items}")
+        self.desktop.run("gdbus", "call", "--session", "--dest", item.group(1), "--object-path",
+                         item.group(2) or "/StatusNotifierItem", "--method", "org.kde.StatusNotifierItem." + method,
+                         *arguments)
 
     def tray_icon(self, shot):
         """The centre of the icon in waybar's tray (the bar's right end), or None: the
