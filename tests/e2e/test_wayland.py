@@ -152,8 +152,12 @@ class WaylandDesktopTest(DesktopTest):
         # title bar and border round a tiled window whatever the window says (it honours
         # client-side decorations on floating windows only).
         self.desktop.swaymsg(f"[pid={program.process.pid}]", "floating", "disable")
-        self.assertTrue(wait_for(lambda: program.window()["type"] == "con" and rect(program.window())[2] > 1200))
-        tiled = rect(program.window())
+        # sway first tiles the window as it was (no title bar, 25 pixels higher) and puts its
+        # title bar round it a moment later: the tile's place is read once it has.
+        settled = wait_for(lambda: (lambda w: w if w["type"] == "con" and w["border"] == "normal"
+                                    and rect(w)[2] > 1200 else None)(program.window()))
+        self.assertTrue(settled, program.window())
+        tiled = rect(settled)
         self.assertGreaterEqual(tiled[1], BAR_HEIGHT, "below waybar")
         self.assertTrue(wait_for(lambda: "input state maximised" in program.trace()), program.trace()[-5:])
         shot = self.shot("tiled", lambda s: self.caption_buttons_at(s, tiled))
