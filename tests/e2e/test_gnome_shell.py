@@ -1,12 +1,8 @@
 #!/usr/bin/env python3
 """GNOME, the desktop most users have. GnomeShellTest: the program as a native Wayland client
 of GNOME Shell 43 (headless, with the AppIndicator extension as its tray), one shell for
-every case (see gnome_desktop.py). MutterX11Test: the program on X11 with mutter as the
-window manager, which keeps a window that is wholly on the screen there.
-
-The item's icon in the top bar is left out: the extension's own start (version 46) races
-with its watch of the item's bus name, and about one start in five it drops the item about
-a second after registering it, or shows the icon with an empty menu.
+every case (see gnome_desktop.py), and its icon in the top bar. MutterX11Test: the program on
+X11 with mutter as the window manager, which keeps a window that is wholly on the screen there.
 
 Environment: MUSICBOX_TRACED_PROGRAM, MUSICBOX_BINARY, MUSICBOX_SCREENSHOTS.
 """
@@ -18,6 +14,20 @@ from gnome_desktop import GnomeDesktop, GnomeProgram, MutterX11Desktop
 
 TITLE = "Marovi音乐盒"
 DIALOG_TITLE = "Marovi音乐盒消息"
+MENU_TEXTS = ["下载最新版音乐盒", "MaroviCD淘宝店", "Marovi电影网", "Marovi潮汕网", "Marovi音乐网", "退出"]
+# The AppIndicator extension's icons in the top bar: the name each goes by there, whether it
+# shows, the texts of its menu (built from the item's com.canonical.dbusmenu) and its centre.
+INDICATORS_SCRIPT = """
+Object.entries(Main.panel.statusArea).filter(([key, icon]) => key.startsWith('appindicator-') && icon)
+    .map(([key, icon]) => {
+        const [x, y] = icon.get_transformed_position(), [width, height] = icon.get_transformed_size();
+        return {key, visible: icon.visible && icon.mapped,
+                labels: icon.menu._getMenuItems().map(item => item.label ? item.label.text : null),
+                centre: [Math.round(x + width / 2), Math.round(y + height / 2)]};
+    })
+"""
+# What the extension says in the shell's log when it has lost track of an item.
+EXTENSION_WARNINGS = ("While initalizing proxy", "Impossible to get basic properties", "not on bus anymore")
 
 
 def rect(window):
@@ -49,6 +59,39 @@ class GnomeShellTest(DesktopTest):
 
     def shot(self, name):
         self.desktop.screenshot().save(os.path.join(SHOTS, f"gnome_{name}.png"))
+
+    def indicators(self):
+        return self.desktop.eval(INDICATORS_SCRIPT) or []
+
+    def shell_log(self):
+        with open(self.desktop.log, errors="replace") as log:
+            return log.read()
+
+    def test_the_top_bars_icon_has_the_six_entries_and_brings_the_window_back_from_the_tray(self):
+        seen = len(self.shell_log())
+        program, window = self.start()
+        # One icon, for this program, with the program's menu.
+        icons = wait_for(lambda: (lambda found: found if found and found[0]["labels"] == MENU_TEXTS
+                                  and found[0]["visible"] else None)(self.indicators()), timeout=10)
+        self.assertTrue(icons, f"the top bar shows the icon with the menu's texts: {self.indicators()}")
+        self.assertEqual(len(icons), 1, icons)
+        self.shot("top_bar_icon")
+
+        # The program counts the icon as shown (the extension lists the item its own way), so
+        # minimise puts the window in the tray, not among the shell's minimised windows.
+        self.click_control(program, "MinimizeButton", window)
+        self.assertTrue(wait_for(lambda: program.window(timeout=0) is None),
+                        f"the window left the screen: {program.window(timeout=0)}")
+        # The extension opens the menu on a click and activates the item on a double click.
+        self.desktop.click(*icons[0]["centre"], count=2)
+        back = wait_for(lambda: (lambda w: w if w and w["focused"] else None)(program.window(timeout=0)))
+        self.assertIsNotNone(back, f"a double click on the icon brings it back with the focus: {self.desktop.windows()}")
+        self.assertFalse(back["minimized"])
+
+        # The extension kept the item all along: the same icon and menu, nothing lost.
+        self.assertEqual([(i["key"], i["labels"]) for i in self.indicators()], [(icons[0]["key"], MENU_TEXTS)])
+        lost = [line for line in self.shell_log()[seen:].splitlines() if any(w in line for w in EXTENSION_WARNINGS)]
+        self.assertEqual(lost, [], "the extension lost track of the item")
 
     def test_maximise_fills_the_work_area_below_the_top_bar_and_restore_brings_it_back(self):
         program, window = self.start()

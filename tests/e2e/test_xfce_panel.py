@@ -36,13 +36,24 @@ class XfcePanelTest(DesktopTest):
             "/StatusNotifierWatcher", "--method", "org.freedesktop.DBus.Properties.Get",
             "org.kde.StatusNotifierWatcher", "RegisteredStatusNotifierItems"))
 
+    def lists(self, program):
+        """Whether the watcher lists an item of the program's process (an item registered by
+        its path is listed by its connection's name, followed by the path)."""
+        for entry in self.items():
+            owner = self.desktop.run("gdbus", "call", "--session", "--dest", "org.freedesktop.DBus",
+                                     "--object-path", "/org/freedesktop/DBus", "--method",
+                                     "org.freedesktop.DBus.GetConnectionUnixProcessID", entry.split("/")[0])
+            if owner.strip() == f"(uint32 {program.process.pid},)":
+                return True
+        return False
+
     def start_in_panel(self):
         """The program, its window shown and its icon in the panel; returns both and where
         the icon is."""
         program = Program(self.desktop, self.site, self.recorder.env)
         self.addCleanup(program.stop)
         window = program.shown_window()
-        self.assertTrue(wait_for(lambda: any(f"-{program.process.pid}-" in item for item in self.items()), timeout=20),
+        self.assertTrue(wait_for(lambda: self.lists(program), timeout=20),
                         f"the watcher lists the item: {self.items()}")
         icons = wait_for(self.desktop.panel_icons, timeout=20)
         self.assertEqual(len(icons), 1, "the panel shows the icon")

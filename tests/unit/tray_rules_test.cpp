@@ -9,25 +9,27 @@
 namespace musicbox::gtk {
 namespace {
 
-TEST(TrayRulesTest, TheWatchersListNamesTheItemByItsNameOrItsConnection) {
-    constexpr std::string_view Name = "org.kde.StatusNotifierItem-42-1", Unique = ":1.7";
+TEST(TrayRulesTest, TheWatchersListNamesTheItemByItsConnection) {
+    constexpr std::string_view Unique = ":1.7";
     struct Case {
         std::string_view entry;
         bool listed;
     };
     const Case cases[] = {
-        {"org.kde.StatusNotifierItem-42-1", true},
-        {"org.kde.StatusNotifierItem-42-1/StatusNotifierItem", true},
-        {":1.7/StatusNotifierItem", true},
+        {":1.7/StatusNotifierItem", true},   // KDE, XFCE, waybar
+        {":1.7@/StatusNotifierItem", true},  // GNOME's AppIndicator extension
         {":1.7", true},
-        {"org.kde.StatusNotifierItem-42-10", false},  // another copy's item
-        {"org.kde.StatusNotifierItem-4", false},
-        {":1.70/StatusNotifierItem", false},
+        {":1.70/StatusNotifierItem", false},  // another copy's item
+        {":1.70@/StatusNotifierItem", false},
+        {":1", false},
+        {"org.kde.StatusNotifierItem-42-1", false},  // another program's, by its name
         {"/StatusNotifierItem", false},
+        {"@/StatusNotifierItem", false},
         {"", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(ListsItem(c.entry, Name, Unique), c.listed) << c.entry;
-    EXPECT_FALSE(ListsItem("/StatusNotifierItem", Name, "")) << "no unique name known";
+    for (const Case& c : cases) EXPECT_EQ(ListsItem(c.entry, Unique), c.listed) << c.entry;
+    EXPECT_FALSE(ListsItem("/StatusNotifierItem", "")) << "no unique name known";
+    EXPECT_FALSE(ListsItem("", "")) << "no unique name known";
 }
 
 TEST(TrayRulesTest, AMenuAskedForOffEveryMonitorGoesOnTheNearest) {

@@ -3,10 +3,8 @@
 #pragma once
 
 #include <glib.h>
-#include <unistd.h>
 
 #include <array>
-#include <string>
 
 namespace musicbox::gtk {
 
@@ -20,10 +18,5 @@ inline constexpr std::array<const char*, 2> ItemSignals = {"StatusNotifierItemRe
                                                            "StatusNotifierItemUnregistered"};
 // A watcher that keeps dropping the item is asked again no more than once in this time.
 inline constexpr gint64 RegisterSpacingMicroseconds = G_USEC_PER_SEC;
-
-// One name per process: two running copies give two icons.
-inline std::string BusName() {
-    return "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1";
-}
 
 }  // namespace musicbox::gtk

@@ -13,8 +13,7 @@ void StatusNotifierItem::Register() {
     ++answersAwaited_;  // until the list has been read
     Call(
         WatcherName, WatcherPath, WatcherName, "RegisterStatusNotifierItem",
-        g_variant_new("(s)", BusName().c_str()),
-        +[](GObject* bus, GAsyncResult* result, gpointer user) {
+        g_variant_new("(s)", ItemPath), +[](GObject* bus, GAsyncResult* result, gpointer user) {
             auto* self = static_cast<StatusNotifierItem*>(user);
             GVariant* reply =
                 g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
@@ -81,13 +80,12 @@ void StatusNotifierItem::OnListRead(GObject* bus, GAsyncResult* result, gpointer
         if (reply != nullptr) g_variant_get(reply, "(v)", &value);
         bool listed = false;
         if (value != nullptr && g_variant_is_of_type(value, G_VARIANT_TYPE_STRING_ARRAY)) {
-            const std::string name = BusName();
             const char* unique = g_dbus_connection_get_unique_name(self->bus_);
             GVariantIter entries;
             const char* entry = nullptr;
             g_variant_iter_init(&entries, value);
             while (g_variant_iter_next(&entries, "&s", &entry)) {
-                if (ListsItem(entry, name, unique != nullptr ? unique : "")) listed = true;
+                if (ListsItem(entry, unique != nullptr ? unique : "")) listed = true;
             }
         }
         if (value != nullptr) g_variant_unref(value);
@@ -107,7 +105,7 @@ void StatusNotifierItem::OnItemSignal(GDBusConnection*, const char*, const char*
         return;
     g_variant_get(parameters, "(&s)", &entry);
     const char* unique = g_dbus_connection_get_unique_name(self->bus_);
-    if (!ListsItem(entry, BusName(), unique != nullptr ? unique : "")) return;
+    if (!ListsItem(entry, unique != nullptr ? unique : "")) return;
     self->watcher_.listed = g_strcmp0(signal, ItemSignals[0]) == 0;
     self->ReportSettled();
     if (!self->watcher_.listed) self->RegisterAgain();

@@ -231,9 +231,13 @@ void StatusNotifierItem::PictureChanged() {
     }
 }
 
-// Published while shown and a watcher runs. The bus handles one connection's calls in order,
-// so the watcher is asked to register the item only once its name is taken; releasing the
-// name tells the watcher that the item is gone.
+// Published while shown and a watcher runs. The item is registered by its object's path, so
+// that watchers follow it by the connection's own name, which it keeps until the program
+// ends. A well-known name of its own would be followed a second way as well: GNOME's
+// AppIndicator extension then loses the item's properties when it hears of the name after
+// it has read them, and shows an empty menu or drops the item (one start in four, measured).
+// The program takes its icon away only as it ends, so the item leaves the watcher's list with
+// the connection; until then a watcher keeps it.
 void StatusNotifierItem::Update() {
     bool shown = false;
     {
@@ -243,18 +247,11 @@ void StatusNotifierItem::Update() {
     const bool publish = shown && watcher_.present;
     if (publish == published_) return;
     published_ = publish;
-    const std::string name = BusName();
     if (publish) {
-        Call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-             g_variant_new("(su)", name.c_str(), 4u /* do not queue */));
         Register();
-    } else {
-        Call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ReleaseName",
-             g_variant_new("(s)", name.c_str()));
-        if (watcher_.listed) {
-            watcher_.listed = false;
-            Report();
-        }
+    } else if (watcher_.listed) {
+        watcher_.listed = false;
+        Report();
     }
 }
 

@@ -5,10 +5,9 @@
 
 namespace musicbox::gtk {
 
-bool ListsItem(std::string_view entry, std::string_view busName, std::string_view uniqueName) {
-    const std::string_view name = entry.substr(0, entry.find('/'));
-    if (name.empty()) return false;
-    return name == busName || name == uniqueName;
+bool ListsItem(std::string_view entry, std::string_view uniqueName) {
+    const std::string_view name = entry.substr(0, entry.find_first_of("/@"));
+    return !name.empty() && name == uniqueName;
 }
 
 ScreenPoint OnNearestMonitor(ScreenPoint point, std::span<const MonitorArea> monitors) {

@@ -8,11 +8,12 @@
 
 namespace musicbox::gtk {
 
-// Whether one entry of a watcher's RegisteredStatusNotifierItems is the item published under
-// `busName` by the connection whose unique name is `uniqueName`. Watchers list an item as
-// the name it registered ("org.kde.StatusNotifierItem-1-1"), as that name or the unique
-// name followed by the object's path (":1.7/StatusNotifierItem").
-bool ListsItem(std::string_view entry, std::string_view busName, std::string_view uniqueName);
+// Whether one entry of a watcher's RegisteredStatusNotifierItems is the item that the
+// connection whose unique name is `uniqueName` registered by its object's path. Watchers list
+// such an item as that name alone (":1.7"), followed by the path (":1.7/StatusNotifierItem",
+// KDE's, XFCE's and waybar's) or joined to it with an at sign (":1.7@/StatusNotifierItem",
+// GNOME's AppIndicator extension). Neither sign can be part of a bus name.
+bool ListsItem(std::string_view entry, std::string_view uniqueName);
 
 struct MonitorArea {
     int x, y, width, height;
