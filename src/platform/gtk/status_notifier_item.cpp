@@ -235,7 +235,7 @@ void StatusNotifierItem::PictureChanged() {
 // that watchers follow it by the connection's own name, which it keeps until the program
 // ends. A well-known name of its own would be followed a second way as well: GNOME's
 // AppIndicator extension then loses the item's properties when it hears of the name after
-// it has read them, and shows an empty menu or drops the item (one start in four, measured).
+// it has read them, and shows an empty menu or drops the item (4 starts in 20, measured).
 // The program takes its icon away only as it ends, so the item leaves the watcher's list with
 // the connection; until then a watcher keeps it.
 void StatusNotifierItem::Update() {
