@@ -116,6 +116,11 @@ class GnomeShellTest(DesktopTest):
             program.window(DIALOG_TITLE, timeout=0)))
         self.assertIsNotNone(dialog, f"the question shows with the focus: {self.desktop.windows()}")
         self.assertEqual(dialog["parent"], TITLE, "a dialog of the window")
+        # Over the window: mutter centres a modal dialog across its parent and puts it a third
+        # of the way down (twice the room below it as above), as it does every program's.
+        (x, y, width, height), (wx, wy, wwidth, wheight) = rect(dialog), rect(window)
+        self.assertLessEqual(abs(x + width / 2 - (wx + wwidth / 2)), 2, f"centred across {rect(window)}: {rect(dialog)}")
+        self.assertLessEqual(abs(y - wy - (wheight - height) / 3), 2, f"over {rect(window)}: {rect(dialog)}")
         self.assertGreater(dialog["stacking"], [w for w in self.desktop.windows() if w["title"] == TITLE][0]["stacking"],
                            "above the window")
         self.shot("close_question")

@@ -308,6 +308,11 @@ int GtkBackend::ShowYesNoBox(const Text& text, const Text& title) {
     gtk_window_set_position(GTK_WINDOW(dialog),
                             parent != nullptr ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
     gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+    // The window manager or compositor is told that the box is modal to the window, which
+    // GNOME's needs to put it over the window (without, it places a Wayland client's box
+    // like a window of its own); the toolkit's grab stays off.
+    gtk_widget_realize(dialog);
+    gdk_window_set_modal_hint(gtk_widget_get_window(dialog), TRUE);
     Question question{g_main_loop_new(nullptr, FALSE), GTK_RESPONSE_NONE};
     g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog*, int response, gpointer user) {
                          auto* question = static_cast<Question*>(user);
