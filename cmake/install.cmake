@@ -22,11 +22,12 @@ install(FILES resources/marovi-musicbox.metainfo.xml DESTINATION ${CMAKE_INSTALL
 install(FILES resources/program_icon.ico
         DESTINATION ${CMAKE_INSTALL_DATADIR}/${MUSICBOX_PACKAGE_NAME})
 
-# The icon theme's sizes, each drawn afresh by the icon generator rather than scaled.
+# The icon theme's sizes, each drawn afresh by the icon generator rather than scaled. Drawn
+# into a theme folder beside the program, where a copy run from the build tree finds it.
 set(MUSICBOX_ICON_SIZES 16 24 32 48 64 128 256)
 set(package_files)
 foreach(size IN LISTS MUSICBOX_ICON_SIZES)
-  set(folder ${MUSICBOX_PACKAGE_FILES}/icons/${size}x${size})
+  set(folder ${CMAKE_CURRENT_BINARY_DIR}/icons/hicolor/${size}x${size}/apps)
   add_custom_command(
     OUTPUT ${folder}/marovi-musicbox.png
     COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}

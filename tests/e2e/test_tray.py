@@ -15,7 +15,7 @@ import tempfile
 import time
 import unittest
 
-from desktop import (DIALOG_TITLE, SOURCE, Desktop, DesktopTest, Program, Site, TracedProgram, UrlRecorder, settled,
+from desktop import (BINARY, DIALOG_TITLE, SOURCE, Desktop, DesktopTest, Program, Site, TracedProgram, UrlRecorder, settled,
                      wait_for)
 
 WATCHER = os.environ.get("MUSICBOX_SNI_WATCHER", os.path.join(SOURCE, "build/default/tests/sni_test_watcher"))
@@ -269,11 +269,16 @@ class StatusNotifierItemTest(DesktopTest):
         apps = os.path.join(themed, "icons", "hicolor", "48x48", "apps")
         os.makedirs(apps)
         shutil.copy(os.path.join(SOURCE, "resources", "tray", "icon_48.png"), os.path.join(apps, "marovi-musicbox.png"))
-        for data_dirs, name in ((None, "''"), (themed + ":/usr/share", "'marovi-musicbox'")):
-            with self.subTest(data_dirs=data_dirs):
+        beside = os.path.join(os.path.dirname(BINARY), "icons")
+        # The traced program has no theme folder beside it; the program in the build tree has.
+        for kind, data_dirs, name, path in ((TracedProgram, None, "", ""),
+                                            (TracedProgram, themed + ":/usr/share", "marovi-musicbox", ""),
+                                            (Program, None, "marovi-musicbox", beside)):
+            with self.subTest(kind=kind.__name__, data_dirs=data_dirs):
                 env = {"XDG_DATA_DIRS": data_dirs} if data_dirs else {}
-                watcher, program, item = self.start_watched(TracedProgram, env=env)
-                self.assertIn(f"<{name}>", self.item_property(item, "IconName"))
+                watcher, program, item = self.start_watched(kind, env=env)
+                self.assertIn(f"<'{name}'>", self.item_property(item, "IconName"))
+                self.assertIn(f"<'{path}'>", self.item_property(item, "IconThemePath"))
                 program.stop()
                 watcher.stop()
 

@@ -61,8 +61,22 @@ void AddPixmap(GVariantBuilder* pixmaps, GdkPixbuf* icon) {
 
 }  // namespace
 
-std::string ThemeIconName() {
-    return gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), IconName) ? IconName : "";
+// On the user-interface thread (the default icon theme).
+ThemeIcon ProgramThemeIcon() {
+    if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), IconName)) return {IconName, ""};
+    gchar* program = g_file_read_link("/proc/self/exe", nullptr);
+    if (program == nullptr) return {};
+    gchar* folder = g_path_get_dirname(program);
+    gchar* themes = g_build_filename(folder, "icons", nullptr);
+    const std::string file = std::string(IconName) + ".png";
+    gchar* icon = g_build_filename(themes, "hicolor", "48x48", "apps", file.c_str(), nullptr);
+    ThemeIcon found;
+    if (g_file_test(icon, G_FILE_TEST_IS_REGULAR)) found = {IconName, themes};
+    g_free(icon);
+    g_free(themes);
+    g_free(folder);
+    g_free(program);
+    return found;
 }
 
 GVariant* ItemPixmaps(GdkPixbuf* icon) {

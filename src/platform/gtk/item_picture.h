@@ -14,10 +14,15 @@ namespace musicbox::gtk {
 // The sizes the item offers its picture at (square, in pixels).
 inline constexpr std::array<int, 5> ItemIconSizes = {16, 22, 24, 32, 48};
 
-// The program's icon in the icon theme ("marovi-musicbox"), as the package installs it;
-// empty where the theme has no such icon (a copy run from the build tree), so that panels
-// take the picture instead. On the user-interface thread.
-std::string ThemeIconName();
+// The program's icon in the icon theme ("marovi-musicbox") and the folder that holds a theme
+// with it where the installed themes have none: `icons` beside the program, as the build
+// tree has it (a copy run from there). Both empty where neither has it, so that panels take
+// the picture instead.
+struct ThemeIcon {
+    std::string name;
+    std::string themePath;
+};
+ThemeIcon ProgramThemeIcon();
 
 // The picture at each of ItemIconSizes as the item protocol carries it (a(iiay), ARGB32 in
 // network byte order). The program icon is drawn for each size (resources/tray); any other

@@ -85,9 +85,10 @@ void StatusNotifierItem::Show(GdkPixbuf* icon, const std::string& tipUtf8) {
     RunOnItemThread(&StatusNotifierItem::PictureChanged);
 }
 
-void StatusNotifierItem::SetIconName(const std::string& name) {
+void StatusNotifierItem::SetIconName(const std::string& name, const std::string& themePath) {
     const std::lock_guard<std::mutex> lock(lock_);
     iconName_ = name;
+    iconThemePath_ = themePath;
 }
 
 void StatusNotifierItem::Hide() {
@@ -339,6 +340,7 @@ GVariant* StatusNotifierItem::Property(const char* name) {
     struct Shown {
         std::string tip;
         std::string iconName;
+        std::string iconThemePath;
         GVariant* pixmaps;
         const char* menuPath;
     };
@@ -354,8 +356,8 @@ GVariant* StatusNotifierItem::Property(const char* name) {
         {"WindowId", [](const Shown&) { return g_variant_new_int32(0); }},
         {"IconName",
          [](const Shown& shown) { return g_variant_new_string(shown.iconName.c_str()); }},
-        // The theme's own folders: nothing of the program's to add.
-        {"IconThemePath", [](const Shown&) { return g_variant_new_string(""); }},
+        {"IconThemePath",
+         [](const Shown& shown) { return g_variant_new_string(shown.iconThemePath.c_str()); }},
         {"IconPixmap",
          [](const Shown& shown) {
              return shown.pixmaps != nullptr ? g_variant_ref(shown.pixmaps) : ItemPixmaps(nullptr);
@@ -370,8 +372,8 @@ GVariant* StatusNotifierItem::Property(const char* name) {
     Shown shown{};
     {
         const std::lock_guard<std::mutex> lock(lock_);
-        shown = {tip_, iconName_, pixmaps_ != nullptr ? g_variant_ref(pixmaps_) : nullptr,
-                 menu_.path.c_str()};
+        shown = {tip_, iconName_, iconThemePath_,
+                 pixmaps_ != nullptr ? g_variant_ref(pixmaps_) : nullptr, menu_.path.c_str()};
     }
     GVariant* value = nullptr;
     for (const Row& row : Properties) {

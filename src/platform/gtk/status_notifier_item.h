@@ -66,7 +66,7 @@ public:
 
     void Show(GdkPixbuf* icon, const std::string& tipUtf8) override;
     // The theme's name for the picture Show gives; none (empty) unless set.
-    void SetIconName(const std::string& name);
+    void SetIconName(const std::string& name, const std::string& themePath);
     void Hide() override;
     bool HostPresent() const override;
     // Whether the item has found out if a watcher runs (false until the bus has answered).
@@ -134,6 +134,7 @@ private:
     GVariant* pixmaps_ = nullptr;
     std::string tip_;
     std::string iconName_;
+    std::string iconThemePath_;
     bool shown_ = false;
     std::string activationToken_;  // given for the next Activate
     std::vector<ItemRequest> requests_;
