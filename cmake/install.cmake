@@ -24,7 +24,7 @@ install(FILES resources/program_icon.ico
 
 # The icon theme's sizes, each drawn afresh by the icon generator rather than scaled. Drawn
 # into a theme folder beside the program, where a copy run from the build tree finds it.
-set(MUSICBOX_ICON_SIZES 16 24 32 48 64 128 256)
+set(MUSICBOX_ICON_SIZES 16 22 24 32 48 64 128 256)
 set(package_files)
 foreach(size IN LISTS MUSICBOX_ICON_SIZES)
   set(folder ${CMAKE_CURRENT_BINARY_DIR}/icons/hicolor/${size}x${size}/apps)

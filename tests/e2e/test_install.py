@@ -46,7 +46,7 @@ class InstallTest(unittest.TestCase):
             self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
     def test_icon_in_the_hicolor_theme(self):
-        for size in (16, 24, 32, 48, 64, 128, 256):
+        for size in (16, 22, 24, 32, 48, 64, 128, 256):
             with open(self.path("share", "icons", "hicolor", f"{size}x{size}", "apps", "marovi-musicbox.png"),
                       "rb") as f:
                 header = f.read(24)

@@ -132,7 +132,7 @@ class PackageTest(unittest.TestCase):
                     "/usr/share/metainfo/marovi-musicbox.metainfo.xml",
                     "/usr/share/man/man1/marovi-musicbox.1.gz", "/usr/share/doc/marovi-musicbox/copyright",
                     "/usr/share/marovi-musicbox/program_icon.ico"}
-        expected |= {f"/usr/share/icons/hicolor/{s}x{s}/apps/marovi-musicbox.png" for s in (16, 24, 32, 48, 64, 128, 256)}
+        expected |= {f"/usr/share/icons/hicolor/{s}x{s}/apps/marovi-musicbox.png" for s in (16, 22, 24, 32, 48, 64, 128, 256)}
         self.assertEqual(expected - listed, set(), "files the package should have installed")
         for path in expected:
             self.assertTrue(os.path.isfile(os.path.join(ROOT, path.lstrip("/"))), path)

@@ -3,7 +3,8 @@
 size of the hicolor theme, drawn at that size (sharp, and the same picture at every size),
 the Windows icon file unchanged, and one version in every record of the release.
 
-Environment: MUSICBOX_PACKAGE_FILES (the build's folder of generated package files).
+Environment: MUSICBOX_PACKAGE_FILES (the build's folder of generated package files),
+MUSICBOX_ICON_THEMES (the build's theme folder beside the program, which holds the icons).
 """
 import hashlib
 import os
@@ -19,8 +20,13 @@ from test_skin import read_png
 SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 RESOURCES = os.path.join(SOURCE, "resources")
 PACKAGE_FILES = os.environ.get("MUSICBOX_PACKAGE_FILES", "")
-THEME_SIZES = (16, 24, 32, 48, 64, 128, 256)
+ICON_THEMES = os.environ.get("MUSICBOX_ICON_THEMES", "")
+THEME_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 ICON_FILE_SHA256 = "b0e012d8aef1517827dbe9663ca26ee6aaa83a41cee3e661749217b47c57f369"
+
+
+def theme_icon(size):
+    return os.path.join(ICON_THEMES, "hicolor", f"{size}x{size}", "apps", "marovi-musicbox.png")
 
 
 def at(size, x, y):
@@ -30,7 +36,7 @@ def at(size, x, y):
 
 class ThemeIconTest(unittest.TestCase):
     def icon(self, size):
-        path = os.path.join(PACKAGE_FILES, "icons", f"{size}x{size}", "marovi-musicbox.png")
+        path = theme_icon(size)
         self.assertTrue(os.path.isfile(path), f"no {size} x {size} icon at {path}")
         width, height, rows = read_png(path)
         self.assertEqual((width, height), (size, size))
@@ -67,7 +73,7 @@ class ThemeIconTest(unittest.TestCase):
                     self.assertEqual(line[-1], 255)
 
     def test_the_32_pixel_icon_is_the_one_in_resources(self):
-        with open(os.path.join(PACKAGE_FILES, "icons", "32x32", "marovi-musicbox.png"), "rb") as built, \
+        with open(theme_icon(32), "rb") as built, \
                 open(os.path.join(RESOURCES, "program_icon.png"), "rb") as kept:
             self.assertEqual(built.read(), kept.read())
 
