@@ -70,11 +70,11 @@ class GnomeShellTest(DesktopTest):
     def test_the_top_bars_icon_has_the_six_entries_and_brings_the_window_back_from_the_tray(self):
         seen = len(self.shell_log())
         program, window = self.start()
-        # One icon, for this program, with the program's menu.
-        icons = wait_for(lambda: (lambda found: found if found and found[0]["labels"] == MENU_TEXTS
+        # One icon, for this program, with the program's menu (the extension takes an earlier
+        # case's icon away half a second after its program has gone).
+        icons = wait_for(lambda: (lambda found: found if len(found) == 1 and found[0]["labels"] == MENU_TEXTS
                                   and found[0]["visible"] else None)(self.indicators()), timeout=10)
-        self.assertTrue(icons, f"the top bar shows the icon with the menu's texts: {self.indicators()}")
-        self.assertEqual(len(icons), 1, icons)
+        self.assertTrue(icons, f"the top bar shows one icon with the menu's texts: {self.indicators()}")
         self.shot("top_bar_icon")
 
         # The program counts the icon as shown (the extension lists the item its own way), so

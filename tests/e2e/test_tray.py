@@ -269,7 +269,7 @@ class StatusNotifierItemTest(DesktopTest):
         apps = os.path.join(themed, "icons", "hicolor", "48x48", "apps")
         os.makedirs(apps)
         shutil.copy(os.path.join(SOURCE, "resources", "tray", "icon_48.png"), os.path.join(apps, "marovi-musicbox.png"))
-        beside = os.path.join(os.path.dirname(BINARY), "icons")
+        beside = os.path.join(os.path.dirname(os.path.realpath(BINARY)), "icons")
         # The traced program has no theme folder beside it; the program in the build tree has.
         for kind, data_dirs, name, path in ((TracedProgram, None, "", ""),
                                             (TracedProgram, themed + ":/usr/share", "marovi-musicbox", ""),

@@ -3,7 +3,7 @@
 //
 // libdbusmenu's server takes the shared session connection (g_bus_get) for itself; the item
 // therefore publishes itself on that connection too (status_notifier_item.h), so that the
-// menu is found at the bus name the item registered. The server is made on the item's
+// menu is found on the connection that registered the item. The server is made on the item's
 // thread with its context as the thread's default, so that the panels' calls (the layout,
 // the properties) are answered there while the user-interface thread is busy. The library
 // runs a chosen entry's event from the global default context, the user-interface thread's;

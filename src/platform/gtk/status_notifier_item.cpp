@@ -163,8 +163,9 @@ void StatusNotifierItem::OnConnected(GObject*, GAsyncResult* result, gpointer us
     }
 }
 
-// The item's object stays on the connection; the item comes and goes with its name. The
-// watcher is followed by name, and its host and item signals from whoever owns that name now.
+// The item's object stays on the connection; the item is registered while it is published.
+// The watcher is followed by name, and its host and item signals from whoever owns that name
+// now.
 // The program outlives its session bus: the shared connection must not end the process.
 void StatusNotifierItem::Attach(GDBusConnection* bus) {
     bus_ = bus;
@@ -195,8 +196,8 @@ void StatusNotifierItem::Attach(GDBusConnection* bus) {
 // has begun to go they take nothing up.
 bool StatusNotifierItem::Going() const { return g_cancellable_is_cancelled(cancellable_) != FALSE; }
 
-// The item goes: it gives its name up, drops what it follows and lets what it sent reach
-// the bus before the thread ends. Answers still under way are never taken up.
+// The item goes: it takes its objects off the connection, drops what it follows and lets what
+// it sent reach the bus before the thread ends. Answers still under way are never taken up.
 void StatusNotifierItem::Stop() {
     {
         const std::lock_guard<std::mutex> lock(lock_);
@@ -238,7 +239,10 @@ void StatusNotifierItem::PictureChanged() {
 // AppIndicator extension then loses the item's properties when it hears of the name after
 // it has read them, and shows an empty menu or drops the item (4 starts in 20, measured).
 // The program takes its icon away only as it ends, so the item leaves the watcher's list with
-// the connection; until then a watcher keeps it.
+// the connection; until then a watcher keeps it. (That extension, when it starts, also looks
+// for items that are already on the bus; it finds this one by the path too, and as long as
+// the item's own registration reaches it first, as it does once the watcher's name is taken,
+// takes it as the same item.)
 void StatusNotifierItem::Update() {
     bool shown = false;
     {

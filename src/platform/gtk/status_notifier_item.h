@@ -10,12 +10,14 @@
 // The item lives on the shared session connection (g_bus_get), its objects registered and
 // its signals followed from its own thread, whose context is that thread's default, so that
 // GDBus dispatches to that thread: its menu (item_menu.h), published by libdbusmenu, can only
-// live on that connection, and panels look for the menu at the bus name the item registered.
+// live on that connection, and panels look for the menu on the connection that registered
+// the item.
 //
-// Shown, the item is published whenever a watcher runs: it takes its name and registers with
-// each watcher that appears, and gives the name up when the watcher goes or the item is
-// hidden. It counts as shown only while the watcher has a host (a panel) registered and lists
-// the item among its RegisteredStatusNotifierItems: a watcher alone shows nothing, and one
+// Shown, the item is published whenever a watcher runs: it registers its object's path with
+// each watcher that appears, and watchers follow it by the connection's name, so it leaves
+// their lists when the connection closes with the program (the program takes its icon away
+// only as it ends). It counts as shown only while the watcher has a host (a panel) registered and
+// lists the item among its RegisteredStatusNotifierItems: a watcher alone shows nothing, and one
 // that has dropped the item shows nothing either. A dropped item registers again (at most
 // once a second). Losing the session bus counts as losing the watcher.
 #pragma once
@@ -65,7 +67,8 @@ public:
     StatusNotifierItem& operator=(const StatusNotifierItem&) = delete;
 
     void Show(GdkPixbuf* icon, const std::string& tipUtf8) override;
-    // The theme's name for the picture Show gives; none (empty) unless set.
+    // The theme's name for the picture Show gives, and the folder holding a theme with it
+    // where the installed themes have none (empty for those); none (empty) unless set.
     void SetIconName(const std::string& name, const std::string& themePath);
     void Hide() override;
     bool HostPresent() const override;
@@ -153,7 +156,7 @@ private:
     guint hostSignals_[2] = {0, 0};
     guint itemSignals_[2] = {0, 0};
     Watcher watcher_;
-    bool published_ = false;            // the item's name is taken and the watcher told
+    bool published_ = false;            // shown, a watcher runs, and it was asked to register
     gint64 registeredAt_ = 0;           // when the watcher was last asked to register the item
     GSource* registerAgain_ = nullptr;  // a registration waiting for its second to pass
     int answersAwaited_ = 0;            // from the watcher, to what the item asked it

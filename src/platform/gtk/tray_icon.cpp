@@ -33,7 +33,7 @@ TrayIcon::TrayIcon(ActionHandler onAction, HostChangeHandler onHostChange,
       item_([this](const ItemRequest& request) { OnRequest(request); }, [this] { OnItemChanged(); },
             DbusMenu(MenuLabels())) {}
 
-// The XEmbed icon goes first, without a report; the item then gives up its name.
+// The XEmbed icon goes first, without a report; the item then takes its objects off the bus.
 TrayIcon::~TrayIcon() {
     xembed_.reset();
     if (icon_ != nullptr) g_object_unref(icon_);
