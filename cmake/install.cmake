@@ -23,9 +23,10 @@ install(FILES resources/program_icon.ico
         DESTINATION ${CMAKE_INSTALL_DATADIR}/${MUSICBOX_PACKAGE_NAME})
 
 # The icon theme's sizes, each drawn afresh by the icon generator rather than scaled. Drawn
-# into a theme folder beside the program, where a copy run from the build tree finds it.
+# into a theme folder beside the program, where a copy run from the build tree finds it: they
+# are built with the program.
 set(MUSICBOX_ICON_SIZES 16 22 24 32 48 64 128 256)
-set(package_files)
+set(theme_icons)
 foreach(size IN LISTS MUSICBOX_ICON_SIZES)
   set(folder ${CMAKE_CURRENT_BINARY_DIR}/icons/hicolor/${size}x${size}/apps)
   add_custom_command(
@@ -36,15 +37,18 @@ foreach(size IN LISTS MUSICBOX_ICON_SIZES)
     DEPENDS resources/draw_icon.py resources/draw_skin.py
     COMMENT "Drawing the ${size} x ${size} program icon"
     VERBATIM)
-  list(APPEND package_files ${folder}/marovi-musicbox.png)
+  list(APPEND theme_icons ${folder}/marovi-musicbox.png)
   install(FILES ${folder}/marovi-musicbox.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
+add_custom_target(musicbox_theme_icons DEPENDS ${theme_icons})
+add_dependencies(marovi-musicbox musicbox_theme_icons)
 
 # The manual page names this build's version and built-in server. Compressed without a
 # name or time stamp, so that two builds of one commit give the same bytes.
 configure_file(packaging/marovi-musicbox.1.in ${MUSICBOX_PACKAGE_FILES}/marovi-musicbox.1 @ONLY)
 configure_file(packaging/changelog ${MUSICBOX_PACKAGE_FILES}/changelog COPYONLY)
+set(package_files)
 foreach(file marovi-musicbox.1 changelog)
   add_custom_command(
     OUTPUT ${MUSICBOX_PACKAGE_FILES}/${file}.gz
