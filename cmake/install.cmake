@@ -3,7 +3,6 @@
 # of the theme's usual sizes and as the icon file itself, its AppStream metadata, its manual
 # page, and the package's copyright and changelog. Included only with the program.
 include(GNUInstallDirs)
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
 find_program(GZIP gzip REQUIRED)
 
 set(MUSICBOX_PACKAGE_NAME marovi-musicbox)
@@ -22,27 +21,8 @@ install(FILES resources/marovi-musicbox.metainfo.xml DESTINATION ${CMAKE_INSTALL
 install(FILES resources/program_icon.ico
         DESTINATION ${CMAKE_INSTALL_DATADIR}/${MUSICBOX_PACKAGE_NAME})
 
-# The icon theme's sizes, each drawn afresh by the icon generator rather than scaled. Drawn
-# into a theme folder beside the program, where a copy run from the build tree finds it: they
-# are built with the program.
-set(MUSICBOX_ICON_SIZES 16 22 24 32 48 64 128 256)
-set(theme_icons)
-foreach(size IN LISTS MUSICBOX_ICON_SIZES)
-  set(folder ${CMAKE_CURRENT_BINARY_DIR}/icons/hicolor/${size}x${size}/apps)
-  add_custom_command(
-    OUTPUT ${folder}/marovi-musicbox.png
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/resources/draw_icon.py
-            --png ${size} ${folder}/marovi-musicbox.png
-    DEPENDS resources/draw_icon.py resources/draw_skin.py
-    COMMENT "Drawing the ${size} x ${size} program icon"
-    VERBATIM)
-  list(APPEND theme_icons ${folder}/marovi-musicbox.png)
-  install(FILES ${folder}/marovi-musicbox.png
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
-endforeach()
-add_custom_target(musicbox_theme_icons DEPENDS ${theme_icons})
-add_dependencies(marovi-musicbox musicbox_theme_icons)
+# The icon theme folder the build draws beside the program, into the system's theme.
+install(DIRECTORY ${MUSICBOX_THEME_ICONS} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 
 # The manual page names this build's version and built-in server. Compressed without a
 # name or time stamp, so that two builds of one commit give the same bytes.

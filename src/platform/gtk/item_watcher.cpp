@@ -80,12 +80,11 @@ void StatusNotifierItem::OnListRead(GObject* bus, GAsyncResult* result, gpointer
         if (reply != nullptr) g_variant_get(reply, "(v)", &value);
         bool listed = false;
         if (value != nullptr && g_variant_is_of_type(value, G_VARIANT_TYPE_STRING_ARRAY)) {
-            const char* unique = g_dbus_connection_get_unique_name(self->bus_);
             GVariantIter entries;
             const char* entry = nullptr;
             g_variant_iter_init(&entries, value);
             while (g_variant_iter_next(&entries, "&s", &entry)) {
-                if (ListsItem(entry, unique != nullptr ? unique : "")) listed = true;
+                if (self->IsThisItem(entry)) listed = true;
             }
         }
         if (value != nullptr) g_variant_unref(value);
@@ -104,11 +103,15 @@ void StatusNotifierItem::OnItemSignal(GDBusConnection*, const char*, const char*
         !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(s)")))
         return;
     g_variant_get(parameters, "(&s)", &entry);
-    const char* unique = g_dbus_connection_get_unique_name(self->bus_);
-    if (!ListsItem(entry, unique != nullptr ? unique : "")) return;
+    if (!self->IsThisItem(entry)) return;
     self->watcher_.listed = g_strcmp0(signal, ItemSignals[0]) == 0;
     self->ReportSettled();
     if (!self->watcher_.listed) self->RegisterAgain();
+}
+
+bool StatusNotifierItem::IsThisItem(const char* entry) const {
+    const char* unique = g_dbus_connection_get_unique_name(bus_);
+    return ListsItem(entry, unique != nullptr ? unique : "");
 }
 
 // A watcher that appears (again) learns of the item anew; the user-interface thread hears of

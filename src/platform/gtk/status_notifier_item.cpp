@@ -85,10 +85,9 @@ void StatusNotifierItem::Show(GdkPixbuf* icon, const std::string& tipUtf8) {
     RunOnItemThread(&StatusNotifierItem::PictureChanged);
 }
 
-void StatusNotifierItem::SetIconName(const std::string& name, const std::string& themePath) {
+void StatusNotifierItem::SetThemeIcon(const ThemeIcon& icon) {
     const std::lock_guard<std::mutex> lock(lock_);
-    iconName_ = name;
-    iconThemePath_ = themePath;
+    themeIcon_ = icon;
 }
 
 void StatusNotifierItem::Hide() {
@@ -343,8 +342,7 @@ GVariant* StatusNotifierItem::OnGetProperty(GDBusConnection*, const char*, const
 GVariant* StatusNotifierItem::Property(const char* name) {
     struct Shown {
         std::string tip;
-        std::string iconName;
-        std::string iconThemePath;
+        ThemeIcon themed;
         GVariant* pixmaps;
         const char* menuPath;
     };
@@ -359,9 +357,9 @@ GVariant* StatusNotifierItem::Property(const char* name) {
         {"Status", [](const Shown&) { return g_variant_new_string("Active"); }},
         {"WindowId", [](const Shown&) { return g_variant_new_int32(0); }},
         {"IconName",
-         [](const Shown& shown) { return g_variant_new_string(shown.iconName.c_str()); }},
+         [](const Shown& shown) { return g_variant_new_string(shown.themed.name.c_str()); }},
         {"IconThemePath",
-         [](const Shown& shown) { return g_variant_new_string(shown.iconThemePath.c_str()); }},
+         [](const Shown& shown) { return g_variant_new_string(shown.themed.themePath.c_str()); }},
         {"IconPixmap",
          [](const Shown& shown) {
              return shown.pixmaps != nullptr ? g_variant_ref(shown.pixmaps) : ItemPixmaps(nullptr);
@@ -376,8 +374,8 @@ GVariant* StatusNotifierItem::Property(const char* name) {
     Shown shown{};
     {
         const std::lock_guard<std::mutex> lock(lock_);
-        shown = {tip_, iconName_, iconThemePath_,
-                 pixmaps_ != nullptr ? g_variant_ref(pixmaps_) : nullptr, menu_.path.c_str()};
+        shown = {tip_, themeIcon_, pixmaps_ != nullptr ? g_variant_ref(pixmaps_) : nullptr,
+                 menu_.path.c_str()};
     }
     GVariant* value = nullptr;
     for (const Row& row : Properties) {

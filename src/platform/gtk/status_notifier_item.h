@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gtk/item_picture.h"
 #include "platform/gtk/notification_icon.h"
 
 namespace musicbox::gtk {
@@ -67,9 +68,8 @@ public:
     StatusNotifierItem& operator=(const StatusNotifierItem&) = delete;
 
     void Show(GdkPixbuf* icon, const std::string& tipUtf8) override;
-    // The theme's name for the picture Show gives, and the folder holding a theme with it
-    // where the installed themes have none (empty for those); none (empty) unless set.
-    void SetIconName(const std::string& name, const std::string& themePath);
+    // The theme's icon for the picture Show gives (see ProgramThemeIcon); none unless set.
+    void SetThemeIcon(const ThemeIcon& icon);
     void Hide() override;
     bool HostPresent() const override;
     // Whether the item has found out if a watcher runs (false until the bus has answered).
@@ -106,6 +106,8 @@ private:
     void ReadListed();
     void Report();
     void ReportSettled();
+    // Whether an entry of the watcher's list, or of its item signals, is this item.
+    bool IsThisItem(const char* entry) const;
     void Request(ItemRequest request);
     void HandOver();
     GVariant* Property(const char* name);
@@ -136,8 +138,7 @@ private:
     std::mutex lock_;
     GVariant* pixmaps_ = nullptr;
     std::string tip_;
-    std::string iconName_;
-    std::string iconThemePath_;
+    ThemeIcon themeIcon_;
     bool shown_ = false;
     std::string activationToken_;  // given for the next Activate
     std::vector<ItemRequest> requests_;

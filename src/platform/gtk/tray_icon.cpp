@@ -46,8 +46,7 @@ bool TrayIcon::Set(GdkPixbuf* icon, const std::string& tipUtf8) {
     icon_ = icon;
     tip_ = tipUtf8;
     // The item is told even while no watcher runs: it publishes itself when one comes.
-    const ThemeIcon themed = ProgramThemeIcon();
-    item_.SetIconName(themed.name, themed.themePath);
+    item_.SetThemeIcon(ProgramThemeIcon());
     item_.Show(icon_, tip_);
     Choose();
     return true;
