@@ -648,9 +648,12 @@ class Program:
 
     def web_process_pids(self):
         """The program's web processes: its descendants that run the engine's web process
-        (wherever they stand below it: a launcher of the engine's may stand between)."""
-        return [pid for pid in descendants(self.process.pid)
-                if process_name(pid) == "WebKitWebProces"]  # the kernel keeps 15 characters
+        (wherever they stand below it: a launcher of the engine's may stand between). A web
+        process's own child bears its name until it runs a program of its own (a helper the
+        page's media starts, forked and not yet executed): it is not one more web process."""
+        named = [pid for pid in descendants(self.process.pid)
+                 if process_name(pid) == "WebKitWebProces"]  # the kernel keeps 15 characters
+        return [pid for pid in named if parent_pid(pid) not in named]
 
     def web_processes(self):
         return len(self.web_process_pids())
@@ -670,18 +673,24 @@ def process_name(pid):
         return None
 
 
+def parent_pid(pid):
+    """The process's parent, or None once it has gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return int(f.read().rsplit(")", 1)[1].split()[1])
+    except (OSError, IndexError, ValueError):
+        return None
+
+
 def descendants(pid):
     """Every process below pid, children first."""
     children = {}
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                parent = int(f.read().rsplit(")", 1)[1].split()[1])
-        except (OSError, IndexError, ValueError):
-            continue
-        children.setdefault(parent, []).append(int(entry))
+        parent = parent_pid(entry)
+        if parent is not None:
+            children.setdefault(parent, []).append(int(entry))
     found, waiting = [], [pid]
     while waiting:
         for child in children.get(waiting.pop(0), []):
