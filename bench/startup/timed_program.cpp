@@ -17,8 +17,8 @@
 
 #include "app/program.h"
 #include "frame/backend_relay.h"
-#include "platform/gtk/desktop_start.h"
-#include "platform/gtk/gtk_backend.h"
+#include "platform/gtk/start/desktop_start.h"
+#include "platform/gtk/window/gtk_backend.h"
 
 namespace musicbox {
 namespace {

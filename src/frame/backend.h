@@ -4,7 +4,10 @@
 // host tells it to, runs the message loop and the timers, and reports native events back
 // up through the HostInput it is attached to. A report that arises while the host is
 // calling the backend is posted to the message loop and delivered after the call has
-// returned, never from inside it: the host is never re-entered half-way through a change. Every
+// returned, never from inside it: the host is never re-entered half-way through a change.
+// The one exception is ShowYesNoBox, whose box runs a loop of its own: while it is open, that
+// loop delivers what the message loop would (posted reports, timers, the tray icon's clicks
+// and menu), and the host takes them as it would from the message loop. Every
 // rule of the property model lives in the host, and so does every value of it (captions,
 // visibility, hover): a backend reads them back through HostInput when it draws instead of keeping
 // copies.
@@ -86,7 +89,9 @@ public:
     virtual void BeginInteractiveResize(ResizeEdge edge) = 0;
 
     // A modal Yes/No box; returns AnswerYes or AnswerNo. Its own message loop goes on
-    // delivering the program's other events (timers, the tray) while it is open.
+    // delivering the program's other events (posted reports, timers, the tray) while it is
+    // open, from inside this call; only the window takes no input. The window going while
+    // the box is open (the tray menu's exit item, the system) ends it.
     virtual int ShowYesNoBox(const Text& text, const Text& title) = 0;
 
     // The notification-area icon. SetTrayIcon adds it or replaces its picture and tip and

@@ -345,6 +345,11 @@ void Host::PopupMenu(ControlId /*window*/, ControlId menu) {
     if (windowExists_) backend_.PopupTrayMenu();
 }
 
+void Host::BringBack(ControlId window) {
+    SetProperty(window, PropertyId::Visible, true);
+    SetProperty(window, PropertyId::WindowState, WindowNormal);
+}
+
 bool Host::TrayIconShown() const { return trayInstalled_ && backend_.TrayHostPresent(); }
 
 void Host::OpenUrl(const std::string& url) { (void)backend_.OpenUri(url); }
@@ -363,39 +368,6 @@ void Host::OpenLink(ControlId link) {
         !url.empty() && (backend_.OpenUri(url) || backend_.OpenWithHtmlHandler(url));
     state(link).visited = opened;
     if (opened) backend_.RepaintControl(link);
-}
-
-Text Host::DrawnText(ControlId control) const {
-    const ControlState& s = state(control);
-    if (s.caption.empty() && KindOf(control) == ControlKind::HyperlinkBox)
-        return Text(VendorUrl(FormRow(control).path));
-    return s.caption;
-}
-
-Text Host::AccessibleName(ControlId control) const {
-    switch (KindOf(control)) {
-        case ControlKind::PictureButton:
-            return Text(FormRow(control).accessibleName);
-        case ControlKind::Label:
-        case ControlKind::HyperlinkBox:
-            return DrawnText(control);
-        default:
-            return Text();
-    }
-}
-
-std::string Host::LinkAddress(ControlId control) const {
-    if (KindOf(control) != ControlKind::HyperlinkBox) return std::string();
-    const std::string_view path = FormRow(control).path;
-    return path.empty() ? std::string() : VendorUrl(path);
-}
-
-Colour Host::TextColour(ControlId control) const {
-    const FormControl& row = FormRow(control);
-    if (row.kind != ControlKind::HyperlinkBox) return row.textColour;
-    const ControlState& s = state(control);
-    if (s.hovering) return row.hoverColour;
-    return s.visited ? row.visitedColour : row.textColour;
 }
 
 // --- Native events ---------------------------------------------------------------------
@@ -488,14 +460,9 @@ void Host::InputCloseRequest() {
     DestroyWindowNow();
 }
 
-// The program started again hands over to this copy, which brings its window forward as a
-// click on the tray icon does (HandleTrayEvent): shown, then restored and activated. A
-// window in the tray comes back where it was; one on the taskbar or behind other windows
-// comes to the front.
-void Host::InputActivate() {
-    SetProperty(ControlId::MainWindow, PropertyId::Visible, true);
-    SetProperty(ControlId::MainWindow, PropertyId::WindowState, WindowNormal);
-}
+// The program started again hands over to this copy, which brings its window back as the
+// tray icon does (no tray event is raised: nobody clicked the icon).
+void Host::InputActivate() { BringBack(ControlId::MainWindow); }
 
 void Host::InputQueuedDestruction() {
     if (destructionQueued_) DestroyWindowNow();

@@ -104,6 +104,10 @@ public:
     void SetTrayIcon(ControlId window, const Bytes& iconFile, const Text& tip);
     void RemoveTrayIcon(ControlId window);
     void PopupMenu(ControlId window, ControlId menu);
+    // Brings the window back as the tray icon does: shown, then restored and activated. A
+    // WindowState write acts only on a visible window, so a window in the tray or minimised
+    // comes back where it was; one behind other windows comes to the front.
+    void BringBack(ControlId window);
     // Whether the desktop shows the program's tray icon now (the program has put it up, and
     // a panel or a tray shows it), so that the icon can bring a hidden window back.
     bool TrayIconShown() const;

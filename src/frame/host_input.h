@@ -30,7 +30,8 @@ public:
     virtual void InputTrayHostChanged() = 0;
     virtual void InputMenuChosen(ControlId item) = 0;
     virtual void InputCloseRequest() = 0;  // from the window manager
-    // The desktop asks for the program's window: the program was started again.
+    // The desktop asks for the program's window: the program was started again. The window
+    // comes back as a click on the tray icon brings it.
     virtual void InputActivate() = 0;
     virtual void InputQueuedDestruction() = 0;
 

@@ -14,13 +14,10 @@ const Bytes& TrayIconImage() { return ProgramIconFile(); }
 
 void InstallTrayIcon(Host& host) { host.SetTrayIcon(MainWindow, TrayIconImage(), ProductTitle); }
 
-// A click shows the window and then restores it: a WindowState write acts only on a
-// visible window, so after the minimise button the window comes back where it was.
+// A click shows the window and then restores it (Host::BringBack): after the minimise
+// button the window comes back where it was.
 void HandleTrayEvent(Host& host, int code) {
-    if (code == TrayClick || code == TrayDoubleClick) {
-        host.SetProperty(MainWindow, Visible, true);
-        host.SetProperty(MainWindow, WindowState, WindowNormal);
-    }
+    if (code == TrayClick || code == TrayDoubleClick) host.BringBack(MainWindow);
     if (code == TrayRightClick) host.PopupMenu(MainWindow, TrayMenu);
 }
 

@@ -23,8 +23,8 @@
 #include "frame/backend_relay.h"
 #include "frame/host.h"
 #include "frame/texts.h"
-#include "platform/gtk/desktop_start.h"
-#include "platform/gtk/gtk_backend.h"
+#include "platform/gtk/start/desktop_start.h"
+#include "platform/gtk/window/gtk_backend.h"
 
 namespace musicbox {
 namespace {

@@ -1,11 +1,11 @@
-#include "platform/gtk/item_picture.h"
+#include "platform/gtk/tray/item_picture.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/gtk/gtk_skin.h"
+#include "platform/gtk/window/skin.h"
 #include "resources/program_icon.h"
 
 extern "C" void musicbox_skin_register_resource();  // compiled from resources/

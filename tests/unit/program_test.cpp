@@ -410,6 +410,29 @@ TEST_F(ProgramTest, TheCloseButtonAsksFirst) {
     EXPECT_FALSE(sim.TrayIconShown());
 }
 
+// The box's own loop delivers what the message loop would: a click on the tray icon and
+// the menu it opens work while the question is open, and the window going by the menu's
+// exit item ends the question.
+TEST_F(ProgramTest, TheTrayWorksWhileTheCloseQuestionIsOpen) {
+    sim.SetHttpReply(Page("V4.3"));
+    sim.QueueMessageBoxAnswer(AnswerYes, 500);
+    sim.QueueMenuChoice(ExitItem);
+    sim.At(7000, [&] {
+        sim.Click(CloseButton);
+        EXPECT_EQ(sim.Count("destroy MainWindow"), 1) << "gone while the box was open";
+        EXPECT_EQ(sim.Now(), 7100) << "the box closed as the window went, not at 7500";
+    });
+    sim.At(7100, [&] {
+        EXPECT_EQ(sim.EffectsStartingWith("message box").size(), 1u) << "the question is open";
+        sim.TrayAction(TrayRightClick);
+    });
+    EXPECT_EQ(RunToTheEnd(sim), 0);
+    EXPECT_EQ(sim.Count("event MainWindow OnTrayEvent"), 1);
+    EXPECT_EQ(sim.Count("event ExitItem OnMenuSelected"), 1);
+    EXPECT_EQ(sim.Count("destroy MainWindow"), 1);
+    EXPECT_EQ(sim.Count("event MainWindow OnWillBeDestroyed"), 1);
+}
+
 TEST_F(ProgramTest, EveryWayOutRemovesTheIconAndEndsWithCodeZero) {
     enum class Way { ExitItem, CloseButtonYes, CloseRequest };
     for (Way way : {Way::ExitItem, Way::CloseButtonYes, Way::CloseRequest}) {

@@ -1,4 +1,4 @@
-#include "platform/gtk/sandbox_rules.h"
+#include "platform/gtk/web/sandbox_rules.h"
 
 #include <gtest/gtest.h>
 

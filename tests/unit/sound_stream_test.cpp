@@ -1,4 +1,4 @@
-#include "platform/gtk/sound_stream.h"
+#include "platform/gtk/start/sound_stream.h"
 
 #include <gtest/gtest.h>
 

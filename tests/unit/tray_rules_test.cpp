@@ -1,4 +1,4 @@
-#include "platform/gtk/tray_rules.h"
+#include "platform/gtk/tray/tray_rules.h"
 
 #include <gtest/gtest.h>
 

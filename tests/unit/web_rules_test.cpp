@@ -1,4 +1,4 @@
-#include "platform/gtk/web_rules.h"
+#include "platform/gtk/web/web_rules.h"
 
 #include <gtest/gtest.h>
 

@@ -168,18 +168,18 @@ void SimBackend::SetWindowTitle(const Text& title) { Record("title " + title.byt
 void SimBackend::RestoreWindow() {
     minimized_ = false;
     Record("restore MainWindow");
-    Post([this] { input_->InputWindowState(false, false); });
+    reports_.Post([this] { input_->InputWindowState(false, false); });
 }
 
 void SimBackend::ReportWindowState(bool minimized, bool maximized) {
     minimized_ = minimized;
-    Post([this, minimized, maximized] { input_->InputWindowState(minimized, maximized); });
+    reports_.Post([this, minimized, maximized] { input_->InputWindowState(minimized, maximized); });
 }
 
 void SimBackend::MinimizeWindow() {
     minimized_ = true;
     Record("minimize MainWindow");
-    Post([this] { input_->InputWindowState(true, false); });
+    reports_.Post([this] { input_->InputWindowState(true, false); });
 }
 
 // --- Controls ----------------------------------------------------------------------------
@@ -191,7 +191,7 @@ void SimBackend::CreateControl(const FormControl& row, const std::string& addres
            (address.empty() ? "" : " loading " + address));
     // A pane starts navigating to its address at once; the engine asks before it goes.
     if (row.kind == ControlKind::WebBrowserPane)
-        Post([this, id = row.id] { input_->InputBeforeNavigate(id); });
+        reports_.Post([this, id = row.id] { input_->InputBeforeNavigate(id); });
 }
 
 void SimBackend::DestroyControl(ControlId id) {
@@ -239,19 +239,12 @@ void SimBackend::QuitLoop() {
     Record("quit");
 }
 
-void SimBackend::Post(std::function<void()> report) { posted_.push_back(std::move(report)); }
-
 // Posted work first (reports, a menu choice, a queued destruction), then scripted user
 // actions, and timers only when nothing else is waiting, as a message loop delivers them.
 void SimBackend::Pump(long until) {
     const bool nested = until != Forever;
     while (running_ || nested) {
-        if (!posted_.empty()) {
-            const auto report = std::move(posted_.front());
-            posted_.erase(posted_.begin());
-            report();
-            continue;
-        }
+        if (reports_.DeliverOne()) continue;
         if (destructionPending_) {
             destructionPending_ = false;
             input_->InputQueuedDestruction();
@@ -293,7 +286,7 @@ void SimBackend::RunUserDrag() {
     for (const Rect& step : steps) {
         windowPlacement_ = step;
         Record("user drag " + Describe(step));
-        Post([this, step] { input_->InputWindowGeometry(step); });
+        reports_.Post([this, step] { input_->InputWindowGeometry(step); });
     }
 }
 
@@ -314,7 +307,9 @@ int SimBackend::ShowYesNoBox(const Text& text, const Text& title) {
         answer = answers_.front();
         answers_.erase(answers_.begin());
     }
-    Pump(now_ + answer.openFor);  // the box's own loop goes on delivering timers
+    // The box's own loop goes on delivering what falls due, until the box is answered or the
+    // program ends.
+    Pump(now_ + answer.openFor);
     return answer.answer;
 }
 
@@ -336,7 +331,7 @@ bool SimBackend::SetTrayIcon(const Bytes& iconFile, const Text& tip) {
 void SimBackend::RemoveTrayIcon() {
     trayIcon_ = false;
     Record("tray remove");
-    Post([this] { input_->InputTrayHostChanged(); });
+    reports_.Post([this] { input_->InputTrayHostChanged(); });
 }
 
 void SimBackend::PopupTrayMenu() {
@@ -348,7 +343,7 @@ void SimBackend::PopupTrayMenu() {
     }
     Pump(now_ + choice.openFor);  // the menu's own loop goes on delivering timers
     // The choice reaches the program once the handler that opened the menu has returned.
-    if (choice.item) Post([this, item = *choice.item] { input_->InputMenuChosen(item); });
+    if (choice.item) reports_.Post([this, item = *choice.item] { input_->InputMenuChosen(item); });
 }
 
 bool SimBackend::OpenUri(const std::string& url) {

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "frame/backend.h"
+#include "frame/report_queue.h"
 #include "frame/host_input.h"
 
 namespace musicbox {
@@ -154,9 +155,6 @@ private:
     // Delivers what falls due until `until` (or, with Forever, until nothing is left to do
     // or the loop is told to quit).
     void Pump(long until);
-    // A report that arises while the host calls the backend (a menu choice among them),
-    // delivered by the loop first of all once the call has returned.
-    void Post(std::function<void()> report);
     void Record(std::string what);
     void RunUserDrag();
 
@@ -177,7 +175,9 @@ private:
     std::map<ControlId, Timer> timers_;
     std::map<ControlId, bool> shown_;
     std::map<ControlId, bool> alive_;
-    std::vector<std::function<void()>> posted_;  // reports, oldest first
+    // Reports that arise while the host calls the backend (a menu choice among them),
+    // delivered by the loop first of all once the call has returned.
+    ReportQueue reports_;
     bool destructionPending_ = false;
     bool running_ = false;
     bool windowCreated_ = false;

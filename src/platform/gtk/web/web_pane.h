@@ -1,0 +1,107 @@
+// One web-browser pane: a WebKitGTK view with the old browser's settings, loading its
+// address as soon as it is made, hidden or not, and behaving as a browser's host should:
+// its keys and zoom, the page's dialogs, a film on the whole screen, and a web process that
+// ends on its own replaced (at most three times a minute, then a page of the program's own
+// says so, with a link to try again), and a page whose server cannot be reached shown as a
+// page of the program's own until it is asked for again, by itself.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame/ids.h"
+#include "platform/gtk/web/blank_window.h"
+#include "platform/gtk/web/page_dialog.h"
+#include "platform/gtk/web/pane_rules.h"
+
+namespace musicbox::gtk {
+
+class WebSession;
+
+class WebPane {
+public:
+    // What the pane tells the frame around it.
+    struct Reports {
+        std::function<void()> navigates;  // before each navigation of its page
+        // A page element took the whole screen (true) or left it (false).
+        std::function<void(bool)> fullscreen;
+    };
+
+    WebPane(WebSession& session, ControlId id, const std::string& address, Reports reports);
+    // The page's dialogs are refused, its web process ends (its memory is given back at
+    // once) and the view goes.
+    ~WebPane();
+    WebPane(const WebPane&) = delete;
+    WebPane& operator=(const WebPane&) = delete;
+
+    GtkWidget* Widget() const { return GTK_WIDGET(view_); }
+    // Whether an element of its page shows on the whole screen.
+    bool Fullscreen() const { return fullscreen_; }
+    // For the program the pane is gone: nothing of its page reaches the frame any more, its
+    // dialogs are refused. Its picture stays on screen until the pane is destroyed.
+    void Retire();
+    // Calls `drawn` once the view has drawn its page on the screen since it was last
+    // mapped, at once if it has already; an empty function cancels a call still waiting.
+    void WhenPageDrawn(std::function<void()> drawn);
+
+private:
+    // How the load in flight failed, once the engine has said so.
+    enum class LoadFailure { None, Unreachable, Other };
+
+    void Connect();
+    void Disconnect();
+    void Recover();
+    void ShowOwnPage(const char* title, const char* text, const char* link, const char* address);
+    void LoadStarted();
+    void LoadFinished();
+    void Reschedule();
+    void WatchNetwork(bool watch);
+    GtkWindow* Parent() const;
+    PageDialog::Ended WhenAnswered();
+    static gboolean OnPolicy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
+                             gpointer self);
+    static GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction*, gpointer self);
+    static gboolean OnKey(GtkWidget*, GdkEventKey*, gpointer);
+    static gboolean OnButton(GtkWidget*, GdkEventButton*, gpointer);
+    static gboolean OnScroll(GtkWidget*, GdkEventScroll*, gpointer);
+    static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*,
+                                  WebKitHitTestResult*, gpointer);
+    static void OnLoad(WebKitWebView*, WebKitLoadEvent, gpointer self);
+    static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* address, GError* error,
+                                 gpointer self);
+    static gboolean OnRetry(gpointer self);
+    static void OnNetworkChanged(GNetworkMonitor*, gboolean available, gpointer self);
+    static void OnProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
+    static void OnMap(GtkWidget*, gpointer self);
+    static gboolean OnDraw(GtkWidget*, cairo_t*, gpointer self);
+    static gboolean OnFullscreen(WebKitWebView*, gpointer self);
+    static gboolean OnLeaveFullscreen(WebKitWebView*, gpointer self);
+    static gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog*, gpointer self);
+    static gboolean OnAuthenticate(WebKitWebView*, WebKitAuthenticationRequest*, gpointer self);
+
+    WebSession& session_;
+    Reports reports_;
+    WebKitWebView* view_;
+    ReloadBudget reloads_;
+    // A page whose server cannot be reached: when it is asked for again, and where.
+    RetrySchedule retries_;
+    std::string retryAddress_;
+    guint retrySource_ = 0;
+    GNetworkMonitor* network_ = nullptr;  // the desktop's, watched while an attempt waits
+    bool ownPageNext_ = false;            // the next load to start is a page of the program's own
+    bool ownPage_ = false;                // the load in flight is
+    LoadFailure failure_ = LoadFailure::None;
+    bool fullscreen_ = false;
+    int drawsSinceMapped_ = 0;
+    std::function<void()> pageDrawn_;  // waiting for the page's first picture (WhenPageDrawn)
+    std::vector<std::unique_ptr<PageDialog>> dialogs_;
+    std::vector<std::unique_ptr<BlankWindow>> blankWindows_;  // opened empty by the page
+};
+
+}  // namespace musicbox::gtk

@@ -1,0 +1,156 @@
+#include "platform/gtk/web/web_session.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "frame/texts.h"
+#include "platform/gtk/web/download_job.h"
+#include "platform/gtk/web/sandbox_rules.h"
+#include "platform/gtk/web/object_lifetimes.h"
+#include "platform/gtk/web/web_rules.h"
+
+namespace musicbox::gtk {
+namespace {
+
+constexpr char CookieFile[] = "cookies.sqlite";
+
+// A web process may use a quarter of the machine's memory, and never more than 2 GiB: the
+// portal's heaviest page (a film) keeps well under 1 GiB, two panes run at once during the
+// welcome page, and the rest belongs to the desktop. A page that grows beyond it (about
+// 100 MB a second for a page that allocates without end) is stopped there and treated as a
+// crash, instead of driving the machine into its out-of-memory killer. The engine checks
+// every second, so it overshoots by about 100 MB at most; it starts giving memory back at
+// half and three quarters of the limit.
+constexpr guint MaximumWebProcessMebibytes = 2048;
+constexpr guint MinimumWebProcessMebibytes = 512;
+struct MemoryPressure {
+    double conservative, strict, kill;  // fractions of the limit
+    double pollSeconds;
+};
+constexpr MemoryPressure WebProcessMemory = {0.5, 0.75, 1.0, 1.0};
+
+guint WebProcessMemoryLimit() {
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    const guint64 mebibytes =
+        pages > 0 && pageSize > 0 ? static_cast<guint64>(pages) * pageSize / (1024 * 1024) : 0;
+    return static_cast<guint>(
+        std::clamp<guint64>(mebibytes / 4, MinimumWebProcessMebibytes, MaximumWebProcessMebibytes));
+}
+
+// The engine's sandbox: bubblewrap gives each web process a mount namespace of its own, with
+// only what a page needs, and a system-call filter; xdg-dbus-proxy lets it onto the session
+// bus only to own its media player's name there. Both are run from the engine's own paths.
+// Where the sandbox cannot start, the engine ends the program at its first page.
+constexpr char Bubblewrap[] = "/usr/bin/bwrap";
+constexpr char DbusProxy[] = "/usr/bin/xdg-dbus-proxy";
+
+// The namespaces and the mounts without which no sandbox of the engine's starts, around a
+// program that does nothing. Such a run takes about 10 ms, half of it for the network
+// namespace.
+// clang-format off
+constexpr const char* SandboxTrial[] = {
+    Bubblewrap, "--die-with-parent",
+    "--unshare-pid", "--unshare-uts", "--unshare-net", "--unshare-ipc",
+    "--ro-bind", "/", "/", "--dev", "/dev", "--proc", "/proc", "--tmpfs", "/tmp",
+    "--ro-bind", "/sys/block", "/sys/block", "--ro-bind", "/sys/bus", "/sys/bus",
+    "--ro-bind", "/sys/class", "/sys/class", "--ro-bind", "/sys/dev", "/sys/dev",
+    "--ro-bind", "/sys/devices", "/sys/devices",
+    "true", nullptr};
+// clang-format on
+
+// Why the sandbox cannot start here; empty when it can. Bubblewrap is tried once: that is
+// what fails in a chroot, without user namespaces for this user, or where a security module
+// refuses them. The engine's bus filter runs in a sandbox of its own, into which the folder
+// of the session bus's socket is mounted: a folder that does not exist (an address left
+// from a session that has ended) stops it.
+std::string WhySandboxCannotStart() {
+    for (const char* tool : {Bubblewrap, DbusProxy}) {
+        if (!g_file_test(tool, G_FILE_TEST_IS_EXECUTABLE)) return std::string(tool) + " is missing";
+    }
+    const std::optional<std::string> bus = SessionBusFolder(g_getenv("DBUS_SESSION_BUS_ADDRESS"));
+    if (bus && !g_file_test(bus->c_str(), G_FILE_TEST_IS_DIR))
+        return "the session bus's folder " + *bus + " does not exist";
+    gint status = -1;
+    const gboolean ran = g_spawn_sync(
+        nullptr, const_cast<gchar**>(SandboxTrial), nullptr,
+        static_cast<GSpawnFlags>(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL), nullptr,
+        nullptr, nullptr, nullptr, &status, nullptr);
+    if (!ran || !g_spawn_check_wait_status(status, nullptr))
+        return "bubblewrap cannot make its namespaces here";
+    return {};
+}
+
+}  // namespace
+
+WebSession::WebSession(Parent parent, Open open)
+    : parent_(std::move(parent)), open_(std::move(open)) {}
+
+WebSession::~WebSession() {
+    downloads_.clear();
+    if (context_ == nullptr) return;
+    g_signal_handlers_disconnect_by_data(context_, this);
+    g_object_unref(context_);
+}
+
+WebKitWebContext* WebSession::Context() {
+    if (context_ != nullptr) return context_;
+    gchar* data = g_build_filename(g_get_user_data_dir(), ProgramId, nullptr);
+    gchar* cache = g_build_filename(g_get_user_cache_dir(), ProgramId, nullptr);
+    gchar* cookies = g_build_filename(data, CookieFile, nullptr);
+    WebKitWebsiteDataManager* manager = WEBKIT_WEBSITE_DATA_MANAGER(
+        g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data,
+                     "base-cache-directory", cache, nullptr));
+    // SQLite, so that two copies of the program running at once each add their own rows to
+    // the store instead of the last one to end writing the whole file over the other's.
+    webkit_cookie_manager_set_persistent_storage(
+        webkit_website_data_manager_get_cookie_manager(manager), cookies,
+        WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+
+    WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(memory, WebProcessMemoryLimit());
+    // The strict threshold first: the conservative one must stay below it.
+    webkit_memory_pressure_settings_set_strict_threshold(memory, WebProcessMemory.strict);
+    webkit_memory_pressure_settings_set_conservative_threshold(memory,
+                                                               WebProcessMemory.conservative);
+    webkit_memory_pressure_settings_set_kill_threshold(memory, WebProcessMemory.kill);
+    webkit_memory_pressure_settings_set_poll_interval(memory, WebProcessMemory.pollSeconds);
+
+    context_ =
+        WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
+                                        "memory-pressure-settings", memory, nullptr));
+    // The pages come over plain http, which anyone on the way can rewrite: their web
+    // processes run in the engine's sandbox, from the first one on. Downloads, cookies and
+    // local storage are written by the engine's network process, outside it, so no folder
+    // is added to it for them. (The engine itself opens the user's cache folder to the
+    // pages, for GStreamer's registry.)
+    const std::string why = WhySandboxCannotStart();
+    if (why.empty()) {
+        webkit_web_context_set_sandbox_enabled(context_, TRUE);
+    } else {
+        std::fprintf(stderr, "%s: web pages run without the engine's sandbox: %s\n", ProgramId,
+                     why.c_str());
+    }
+    g_signal_connect(context_, "download-started", G_CALLBACK(OnDownloadStarted), this);
+    webkit_memory_pressure_settings_free(memory);
+    g_object_unref(manager);
+    g_free(cookies);
+    g_free(cache);
+    g_free(data);
+    return context_;
+}
+
+void WebSession::OnDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer self) {
+    auto* session = static_cast<WebSession*>(self);
+    session->downloads_.push_back(std::make_unique<DownloadJob>(
+        download, session->parent_,
+        [session](DownloadJob& job) { Erase(session->downloads_, job); }));
+}
+
+void WebSession::OpenNewWindow(const char* address) {
+    if (KindOfNewWindowAddress(address) != NewWindowAddress::Refused) open_(address);
+}
+
+}  // namespace musicbox::gtk
