@@ -1,5 +1,6 @@
 #include "platform/gtk/web/blank_window.h"
 
+#include "platform/gtk/web/navigation_address.h"
 #include "platform/gtk/web/object_lifetimes.h"
 #include "platform/gtk/web/web_rules.h"
 
@@ -55,10 +56,7 @@ gboolean BlankWindow::OnPolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                WebKitPolicyDecisionType type, gpointer self) {
     auto* window = static_cast<BlankWindow*>(self);
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
-        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-        const char* address =
-            webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        const char* address = NavigationAddress(decision);
         if (IsBlankAddress(address)) return FALSE;
         const std::string sent = address;
         // Refused before the end, while the decision is the engine's still.

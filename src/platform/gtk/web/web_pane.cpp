@@ -35,6 +35,7 @@
 #include "frame/texts.h"
 #include "platform/gtk/gbk.h"
 #include "platform/gtk/web/page_dialog.h"
+#include "platform/gtk/web/navigation_address.h"
 #include "platform/gtk/web/object_lifetimes.h"
 #include "platform/gtk/web/web_rules.h"
 #include "platform/gtk/web/web_session.h"
@@ -200,10 +201,7 @@ gboolean WebPane::OnPolicy(WebKitWebView*, WebKitPolicyDecision* decision,
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
         // A link with a target of its own: the page stays, the address goes to the desktop.
         // An empty one is made (see OnCreate) and waits for its address.
-        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-        const char* address =
-            webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        const char* address = NavigationAddress(decision);
         if (IsBlankAddress(address)) return FALSE;
         pane->session_.OpenNewWindow(address);
         webkit_policy_decision_ignore(decision);
@@ -227,7 +225,7 @@ gboolean WebPane::OnPolicy(WebKitWebView*, WebKitPolicyDecision* decision,
 // shown, and its address goes to the desktop once the page sends it somewhere.
 GtkWidget* WebPane::OnCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer self) {
     auto* pane = static_cast<WebPane*>(self);
-    const char* address = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const char* address = NavigationAddress(action);
     if (!IsBlankAddress(address)) {
         pane->session_.OpenNewWindow(address);
         return nullptr;
