@@ -17,7 +17,7 @@
 // (tray/).
 //
 // Backend interface, what it implements:
-//   [x] screen and work area of the primary monitor (x11_desktop.cpp)
+//   [x] screen and work area of the primary monitor (desktop_geometry.cpp)
 //   [x] window: frameless (client-side decorations on Wayland), created hidden; place
 //       (X11; on Wayland maximise, normal state and size), show, title, restore, minimise
 //   [x] controls in the form's stacking order: drawn controls (buttons, labels, hyperlink
@@ -28,7 +28,7 @@
 //   [x] tray icon (StatusNotifierItem, XEmbed where no watcher runs) and its menu
 //   [x] opening URLs through GIO, HTTP through the libcurl client
 //   [x] assistive technology: buttons, links and labels with their names, texts, addresses
-//       and default actions (gtk_accessible.cpp); strips and picture boxes left out
+//       and default actions (accessible_controls.cpp); strips and picture boxes left out
 //   [x] another start of the program asks for the window (Activate): reported up, with the
 //       launcher's token put on the window first
 // What it leaves out:
@@ -43,7 +43,7 @@
 // The web objects have files and lifetimes of their own, each connecting its own signals
 // and disconnecting them when it goes: the session (web_session.h) with its downloads
 // (download_job.h), and a WebPane (web_pane.h) for each pane with its page's dialogs
-// (page_dialog.h) and the windows its page opened empty (new_window.h).
+// (page_dialog.h) and the windows its page opened empty (blank_window.h).
 #pragma once
 
 #include <gtk/gtk.h>
