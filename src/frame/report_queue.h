@@ -12,11 +12,12 @@ class ReportQueue {
 public:
     using Report = std::function<void()>;
 
-    // Keeps the report; true when the queue was empty, so that the loop must be woken to
-    // deliver it.
-    bool Post(Report report) {
+    // `wake` asks the loop to deliver: called when a report comes to an empty queue.
+    explicit ReportQueue(std::function<void()> wake = {}) : wake_(std::move(wake)) {}
+
+    void Post(Report report) {
         reports_.push_back(std::move(report));
-        return reports_.size() == 1;
+        if (reports_.size() == 1 && wake_) wake_();
     }
 
     bool Empty() const { return reports_.empty(); }
@@ -39,6 +40,7 @@ public:
     void Clear() { reports_.clear(); }
 
 private:
+    std::function<void()> wake_;
     std::vector<Report> reports_;
 };
 

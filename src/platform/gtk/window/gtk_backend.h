@@ -155,9 +155,7 @@ private:
     }
 
     // window.cpp
-    // A report that arises while the host calls the backend (and the queued destruction),
-    // delivered by the loop once the call has returned, before timers and input.
-    void Post(ReportQueue::Report report);
+    void WakeForReports();
     void ConnectWindowSignals();
     void AskCompositor(const Rect& placement, WindowSize size);
     // A launcher's or a panel's token for the window to come forward with, used by the
@@ -218,7 +216,9 @@ private:
     // The icon with its menu, made when the program first puts it up.
     std::unique_ptr<TrayIcon> trayIcon_;
     PaneSwitch panes_;
-    ReportQueue reports_;
+    // Reports that arise while the host calls the backend (and the queued destruction),
+    // delivered by the loop once the call has returned, before timers and input.
+    ReportQueue reports_{[this] { WakeForReports(); }};
     guint reportsSource_ = 0;  // while the loop is to deliver them
     // Which of the window manager's reported sizes the host is given.
     ConfigureSizeFilter sizes_;

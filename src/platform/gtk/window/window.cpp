@@ -9,6 +9,8 @@
 #include "platform/gtk/window/desktop_geometry.h"
 #include "resources/program_icon.h"
 
+// Last: Xlib's macros (None among them) would otherwise rewrite the program's own names.
+#include <gdk/gdkx.h>
 #ifdef GDK_WINDOWING_WAYLAND
 #include <gdk/gdkwayland.h>
 #endif
@@ -243,10 +245,11 @@ void GtkBackend::Activate(const std::string& activationToken) {
 }
 
 // The token that a launcher (another start) or a panel (a click on the icon) gave, so that
-// the window manager lets the window come forward for what the user has just done. On X11 it
-// goes on the window, which takes the user's time from it and ends the launch's startup
-// notification once the window is shown; a Wayland compositor is given it when the window
-// next asks for the focus (xdg-activation).
+// the window manager lets the window come forward for what the user has just done. A
+// Wayland compositor is given it when the window next asks for the focus (xdg-activation).
+// On X11 the display takes it (the program's startup id, and the user's time that the
+// window is presented with), and so does the window, which ends the launch's startup
+// notification once it is shown.
 void GtkBackend::UseActivationToken(const std::string& token) {
     GdkDisplay* display = gdk_display_get_default();
     if (token.empty() || display == nullptr) return;
@@ -254,6 +257,8 @@ void GtkBackend::UseActivationToken(const std::string& token) {
     if (GDK_IS_WAYLAND_DISPLAY(display))
         return gdk_wayland_display_set_startup_notification_id(display, token.c_str());
 #endif
+    if (!GDK_IS_X11_DISPLAY(display)) return;
+    gdk_x11_display_set_startup_notification_id(display, token.c_str());
     if (window_ != nullptr) gtk_window_set_startup_id(GTK_WINDOW(window_), token.c_str());
 }
 
@@ -283,8 +288,9 @@ void GtkBackend::QuitLoop() {
     if (gtk_main_level() > 0) gtk_main_quit();
 }
 
-void GtkBackend::Post(ReportQueue::Report report) {
-    if (!reports_.Post(std::move(report))) return;
+// The loop delivers the posted reports at a high priority, before timers and input.
+void GtkBackend::WakeForReports() {
+    if (reportsSource_ != 0) return;
     reportsSource_ = g_idle_add_full(
         G_PRIORITY_HIGH,
         +[](gpointer user) -> gboolean {
@@ -300,7 +306,7 @@ void GtkBackend::Post(ReportQueue::Report report) {
 // loop dispatches at the default priority: a timer that is due when the handler returns
 // does not run first.
 void GtkBackend::QueueWindowDestruction() {
-    Post([this] { input_->InputQueuedDestruction(); });
+    reports_.Post([this] { input_->InputQueuedDestruction(); });
 }
 
 }  // namespace musicbox::gtk
