@@ -20,6 +20,7 @@ import unittest
 
 from desktop import BINARY, SHOTS, DesktopTest, centre, frame_control, near, wait_for
 from wayland_desktop import BAR_HEIGHT, SCREEN, WaylandDesktop, WaylandProgram
+from desktop import APPLICATION_ID
 
 TITLE = "Marovi音乐盒"
 DIALOG_TITLE = "Marovi音乐盒消息"
@@ -324,6 +325,20 @@ class WaylandDesktopTest(DesktopTest):
                 for line in said:
                     self.assertIn(line, result.stderr)
                 self.assertEqual(self.desktop.windows(), [], "no window")
+
+    def test_the_window_carries_the_programs_id_whatever_name_started_it(self):
+        # The compositor matches a window to its desktop entry by its app id. (Every other
+        # case runs the traced program, a file of another name, which sway floats by the id.)
+        folder = tempfile.mkdtemp(dir=self.desktop.stage)
+        os.chmod(folder, 0o755)
+        link = os.path.join(folder, "music-box")
+        os.symlink(self.desktop.reach(BINARY), link)
+        process = self.desktop.spawn([link], env={"MUSICBOX_VENDOR_HOST": f"127.0.0.1:{self.site.port}"})
+        self.addCleanup(lambda: (process.kill(), process.wait()))
+        window = wait_for(lambda: next((w for w in self.desktop.windows(process.pid) if w.get("name") == TITLE), None),
+                          timeout=15)
+        self.assertIsNotNone(window, "the window shows")
+        self.assertEqual(window.get("app_id"), APPLICATION_ID)
 
 
 if __name__ == "__main__":
