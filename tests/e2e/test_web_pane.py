@@ -17,6 +17,7 @@ import urllib.request
 
 from desktop import (BINARY, CAPTION_BUTTONS, SOURCE, DesktopTest, UrlRecorder, frame_control, moved, near,
                      process_name, settled, wait_for)
+from desktop import APPLICATION_ID
 
 MAIN = "/music/yyh/V4.1/index.htm"
 TEST = "/music/yyh/test/"
@@ -628,6 +629,9 @@ class MediaControlsTest(DesktopTest):
         # The engine names the player after the program; it passes a name of Chinese
         # characters on as question marks, so the program leaves its plain name there.
         self.assertIn("'marovi-musicbox'", self.get(player, "org.mpris.MediaPlayer2", "Identity"))
+        # The engine names the player's bus name after the program's id; its DesktopEntry it
+        # leaves empty, with no way for the program to set it.
+        self.assertTrue(player.startswith(f"org.mpris.MediaPlayer2.{APPLICATION_ID}."), player)
         # The page's process is in the engine's sandbox: its player is on the bus through
         # the engine's filter, which owns the name for it.
         owner = self.desktop.run("gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
