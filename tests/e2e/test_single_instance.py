@@ -242,11 +242,13 @@ class SingleInstanceTest(DesktopTest):
                               ("a copy of another name", copy)):
             with self.subTest(name):
                 program = self.start(command=[command])
-                window = program.shown_window()
-                self.assertIn(f'WM_CLASS(STRING) = "{APPLICATION_ID}", "{APPLICATION_ID}"',
-                              self.desktop.run("xprop", "-id", window.id, "WM_CLASS"))
-                self.assertEqual(self.id_owner(), program.process.pid, "the id's owner on the bus")
-                program.stop()
+                try:
+                    window = program.shown_window()
+                    self.assertIn(f'WM_CLASS(STRING) = "{APPLICATION_ID}", "{APPLICATION_ID}"',
+                                  self.desktop.run("xprop", "-id", window.id, "WM_CLASS"))
+                    self.assertEqual(self.id_owner(), program.process.pid, "the id's owner on the bus")
+                finally:
+                    program.stop()  # the next start is a first copy again
                 self.assertTrue(wait_for(lambda: self.id_owner() is None), "the id is free again")
 
     def id_owner(self):
