@@ -28,7 +28,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from desktop import Desktop, Site, wait_for  # noqa: E402
+from desktop import APPLICATION_ID, Desktop, Site, wait_for  # noqa: E402
 
 WAYLAND = "--wayland" in sys.argv[1:]
 ARGUMENTS = [argument for argument in sys.argv[1:] if argument != "--wayland"]
@@ -251,7 +251,7 @@ class SwayScreen:
     user. A window rule floats the program's and the probe's windows where the program's
     stands under X11, without a border of sway's, from their first frame."""
     name = "sway headless (pixman), waybar"
-    APP_IDS = ("musicbox_timed_program", "musicbox_bare_probe")
+    APP_IDS = (APPLICATION_ID, "musicbox_bare_probe")  # the timed program carries the program's id
 
     def __init__(self):
         from wayland_desktop import WaylandDesktop

@@ -8,21 +8,31 @@ find_program(GZIP gzip REQUIRED)
 set(MUSICBOX_PACKAGE_NAME marovi-musicbox)
 set(MUSICBOX_PACKAGE_FILES ${CMAKE_CURRENT_BINARY_DIR}/generated/package)
 # The maker's own domain is not known, so the package's contact and home page are
-# placeholders in the reserved example.org domain until someone who knows them sets these.
+# placeholders in the reserved example.org domain until someone who knows them sets these
+# (the AppStream metadata names the same home page, and the application id stands in the
+# same domain: src/frame/texts.h).
 set(MUSICBOX_PACKAGE_MAINTAINER "The marovi-musicbox developers <maintainers@example.org>"
     CACHE STRING "The Debian package's maintainer (a placeholder by default)")
 set(MUSICBOX_PACKAGE_HOMEPAGE "https://example.org/"
     CACHE STRING "The Debian package's home page (a placeholder by default)")
 
 install(TARGETS marovi-musicbox RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES resources/marovi-musicbox.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES resources/marovi-musicbox.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# The desktop entry, the AppStream metadata and the theme's icons are named by the program's
+# application id, which the window carries too: that is how a desktop matches the window to
+# its entry, whatever file the program was started from.
+install(FILES resources/${MUSICBOX_APPLICATION_ID}.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES resources/${MUSICBOX_APPLICATION_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 # The Windows icon file the tray icon is made from, as it is.
 install(FILES resources/program_icon.ico
         DESTINATION ${CMAKE_INSTALL_DATADIR}/${MUSICBOX_PACKAGE_NAME})
 
-# The icon theme folder the build draws beside the program, into the system's theme.
-install(DIRECTORY ${MUSICBOX_THEME_ICONS} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+# The icons the build draws beside the program, into the system's theme.
+foreach(size IN LISTS MUSICBOX_ICON_SIZES)
+  install(FILES ${MUSICBOX_THEME_ICONS}/${size}x${size}/apps/${MUSICBOX_APPLICATION_ID}.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
 
 # The manual page names this build's version and built-in server. Compressed without a
 # name or time stamp, so that two builds of one commit give the same bytes.

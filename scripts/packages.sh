@@ -1,5 +1,6 @@
 # The Debian packages each command needs, and a function that installs those missing.
-# Sourced by scripts/test and scripts/run.
+# Sourced by scripts/test and scripts/run. The names are those of Debian 12 and 13 alike; the
+# one that differs between them (clang's runtime) is chosen by what the system has.
 
 build_packages=(cmake g++ make pkg-config python3 libcurl4-openssl-dev libgtk-3-dev
                 libwebkit2gtk-4.1-dev libglib2.0-dev-bin libdbusmenu-glib-dev)
@@ -18,7 +19,19 @@ desktop_packages=(xvfb openbox tint2 trayer xdotool x11-utils imagemagick dbus l
                   xfce4-panel xfwm4 xfconf
                   # GNOME: the shell with its tray extension, and mutter as an X window manager
                   gnome-shell gnome-shell-extension-appindicator mutter)
-test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+# The sanitizer and fuzzer runtime of the clang that the fuzz build compiles with: the
+# installed clang's own (libclang-rt-N-dev for clang N, whichever release it came from), else
+# the release's default, which is the version its clang package brings (14 on Debian 12, 19
+# on Debian 13).
+clang_runtime_package() {
+    local version
+    if version=$(clang -dumpversion 2>/dev/null) && [[ $version =~ ^([0-9]+) ]]; then
+        echo "libclang-rt-${BASH_REMATCH[1]}-dev"
+    else
+        echo libclang-rt-dev
+    fi
+}
+test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang "$(clang_runtime_package)"
                desktop-file-utils appstream
                # a network of the offline-start tests' own (unshare, nsenter, ip)
                util-linux iproute2

@@ -15,6 +15,12 @@ inline constexpr char ParagraphJoin[] = "</p><p>";     // </p><p>
 
 // The program's name on the desktop: its command, its folders, its tray item's id.
 inline constexpr char ProgramId[] = "marovi-musicbox";
+// The program's one id among the desktop's applications, whatever name it was started by: its
+// application on the session bus, its window's Wayland app id and X11 class, its desktop
+// entry (ApplicationId.desktop), its AppStream component and its icon. Reverse-DNS, as each of
+// those asks; the maker has no domain known to the program, so the id stands in the reserved
+// example.org, which no real publisher can own, as the package's other placeholders do.
+inline constexpr char ApplicationId[] = "org.example.MaroviMusicBox";
 
 // The web panes' own texts: the page for a page that stopped, the page for a portal that
 // cannot be reached, the download windows and the server's question for a name and password.

@@ -23,6 +23,7 @@ os.makedirs(SHOTS, exist_ok=True)
 BINARY = os.environ.get("MUSICBOX_BINARY", os.path.join(SOURCE, "build/default/marovi-musicbox"))
 TRACED = os.environ.get("MUSICBOX_TRACED_PROGRAM",
                         os.path.join(SOURCE, "build/default/tests/musicbox_traced_program"))
+APPLICATION_ID = "org.example.MaroviMusicBox"  # the program's id on the desktop (src/frame/texts.h)
 TITLE = "^Marovi音乐盒$"
 DIALOG_TITLE = "^Marovi音乐盒消息$"
 

@@ -13,6 +13,8 @@ import tempfile
 import unittest
 import xml.etree.ElementTree as ElementTree
 
+from test_package_files import application_id
+
 BUILD = os.environ.get("MUSICBOX_BUILD_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "build", "default"))
 
 
@@ -33,22 +35,23 @@ class InstallTest(unittest.TestCase):
         self.assertTrue(os.access(self.path("bin", "marovi-musicbox"), os.X_OK))
         entry = configparser.ConfigParser(interpolation=None)
         entry.optionxform = str
-        entry.read(self.path("share", "applications", "marovi-musicbox.desktop"), encoding="utf-8")
+        entry.read(self.path("share", "applications", application_id() + ".desktop"), encoding="utf-8")
         desktop = entry["Desktop Entry"]
         self.assertEqual(desktop["Name"], "Marovi音乐盒")
         self.assertEqual(desktop["Comment"], "在线播放影视、音乐的多功能音乐盒")
-        self.assertEqual(desktop["Icon"], "marovi-musicbox")
+        self.assertEqual(desktop["Icon"], application_id())
         self.assertEqual(desktop["Exec"].split()[0], "marovi-musicbox")
         if shutil.which("desktop-file-validate"):
             result = subprocess.run(["desktop-file-validate", self.path("share", "applications",
-                                                                        "marovi-musicbox.desktop")],
+                                                                        application_id() + ".desktop")],
                                     capture_output=True, text=True)
             self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
     def test_icon_in_the_hicolor_theme(self):
         for size in (16, 22, 24, 32, 48, 64, 128, 256):
-            with open(self.path("share", "icons", "hicolor", f"{size}x{size}", "apps", "marovi-musicbox.png"),
-                      "rb") as f:
+            apps = self.path("share", "icons", "hicolor", f"{size}x{size}", "apps")
+            self.assertEqual(os.listdir(apps), [application_id() + ".png"], "the program's icon, by its id alone")
+            with open(os.path.join(apps, application_id() + ".png"), "rb") as f:
                 header = f.read(24)
             self.assertEqual(header[:8], b"\x89PNG\r\n\x1a\n")
             self.assertEqual(struct.unpack(">II", header[16:24]), (size, size))
@@ -77,13 +80,13 @@ class InstallTest(unittest.TestCase):
             self.assertRegex(f.readline(), r"^marovi-musicbox \(4\.2\.0\.0\) ")
 
     def test_metainfo_carries_the_version(self):
-        component = ElementTree.parse(self.path("share", "metainfo", "marovi-musicbox.metainfo.xml")).getroot()
+        component = ElementTree.parse(self.path("share", "metainfo", application_id() + ".metainfo.xml")).getroot()
         self.assertEqual(component.find("name").text, "Marovi音乐盒")
         self.assertEqual([r.get("version") for r in component.iter("release")], ["4.2.0.0"])
-        self.assertEqual(component.find("launchable").text, "marovi-musicbox.desktop")
+        self.assertEqual(component.find("launchable").text, application_id() + ".desktop")
         if shutil.which("appstreamcli"):
             result = subprocess.run(["appstreamcli", "validate", "--no-net", "--pedantic",
-                                     self.path("share", "metainfo", "marovi-musicbox.metainfo.xml")],
+                                     self.path("share", "metainfo", application_id() + ".metainfo.xml")],
                                     capture_output=True, text=True)
             self.assertNotIn("E:", result.stdout, result.stdout)
 

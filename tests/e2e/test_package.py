@@ -17,7 +17,7 @@ import signal
 import subprocess
 import unittest
 
-from desktop import SHOTS, Desktop, Site, main_page_shows, main_window, wait_for
+from desktop import APPLICATION_ID, SHOTS, Desktop, Site, main_page_shows, main_window, wait_for
 
 ROOT = os.path.realpath(os.environ.get("MUSICBOX_TEST_ROOT", "/nonexistent"))
 PACKAGE = os.environ.get("MUSICBOX_PACKAGE", "")
@@ -128,11 +128,11 @@ class PackageTest(unittest.TestCase):
 
         listed = in_root("dpkg-query", "--listfiles", NAME).stdout.split("\n")
         listed = {path for path in listed if path.startswith("/")}
-        expected = {"/usr/bin/marovi-musicbox", "/usr/share/applications/marovi-musicbox.desktop",
-                    "/usr/share/metainfo/marovi-musicbox.metainfo.xml",
+        expected = {"/usr/bin/marovi-musicbox", f"/usr/share/applications/{APPLICATION_ID}.desktop",
+                    f"/usr/share/metainfo/{APPLICATION_ID}.metainfo.xml",
                     "/usr/share/man/man1/marovi-musicbox.1.gz", "/usr/share/doc/marovi-musicbox/copyright",
                     "/usr/share/marovi-musicbox/program_icon.ico"}
-        expected |= {f"/usr/share/icons/hicolor/{s}x{s}/apps/marovi-musicbox.png" for s in (16, 22, 24, 32, 48, 64, 128, 256)}
+        expected |= {f"/usr/share/icons/hicolor/{s}x{s}/apps/{APPLICATION_ID}.png" for s in (16, 22, 24, 32, 48, 64, 128, 256)}
         self.assertEqual(expected - listed, set(), "files the package should have installed")
         for path in expected:
             self.assertTrue(os.path.isfile(os.path.join(ROOT, path.lstrip("/"))), path)
@@ -174,7 +174,7 @@ class PackageTest(unittest.TestCase):
         self.addCleanup(site.stop)
         log_path = os.path.join(SHOTS, "program_in_root.log")
         with open(log_path, "w") as log:
-            launch = in_root("gtk-launch", NAME, output=log,
+            launch = in_root("gtk-launch", APPLICATION_ID, output=log,
                              env={"DISPLAY": desktop.env["DISPLAY"], "MUSICBOX_VENDOR_HOST": f"127.0.0.1:{site.port}"})
         self.assertEqual(launch.returncode, 0, f"gtk-launch failed; see {log_path}")
 

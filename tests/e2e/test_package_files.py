@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Files the Debian package carries that the build draws or keeps: the program icon at each
 size of the hicolor theme, drawn at that size (sharp, and the same picture at every size),
-the Windows icon file unchanged, and one version in every record of the release.
+the Windows icon file unchanged, one version in every record of the release, and the
+program's application id naming its desktop entry, its AppStream metadata and its icon.
 
 Environment: MUSICBOX_PACKAGE_FILES (the build's folder of generated package files),
 MUSICBOX_ICON_THEMES (the build's theme folder beside the program, which holds the icons).
 """
+import configparser
 import hashlib
 import os
 import re
@@ -25,8 +27,14 @@ THEME_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 ICON_FILE_SHA256 = "b0e012d8aef1517827dbe9663ca26ee6aaa83a41cee3e661749217b47c57f369"
 
 
+def application_id():
+    """The program's application id, as the program has it."""
+    with open(os.path.join(SOURCE, "src", "frame", "texts.h"), encoding="utf-8") as f:
+        return re.search(r'ApplicationId\[\] = "([^"]*)"', f.read()).group(1)
+
+
 def theme_icon(size):
-    return os.path.join(ICON_THEMES, "hicolor", f"{size}x{size}", "apps", "marovi-musicbox.png")
+    return os.path.join(ICON_THEMES, "hicolor", f"{size}x{size}", "apps", application_id() + ".png")
 
 
 def at(size, x, y):
@@ -96,10 +104,45 @@ class VersionTest(unittest.TestCase):
     def test_every_release_record_names_the_program_version(self):
         with open(os.path.join(SOURCE, "CMakeLists.txt"), encoding="utf-8") as f:
             version = re.search(r"project\(\s*marovi_musicbox\s+VERSION\s+([\d.]+)", f.read()).group(1)
-        metainfo = ElementTree.parse(os.path.join(RESOURCES, "marovi-musicbox.metainfo.xml")).getroot()
+        metainfo = ElementTree.parse(os.path.join(RESOURCES, application_id() + ".metainfo.xml")).getroot()
         self.assertEqual(next(metainfo.iter("release")).get("version"), version, "the newest AppStream release")
         with open(os.path.join(SOURCE, "packaging", "changelog"), encoding="utf-8") as f:
             self.assertRegex(f.readline(), rf"^marovi-musicbox \({re.escape(version)}\) ", "the newest changelog entry")
+
+
+class ApplicationIdTest(unittest.TestCase):
+    """One id for the program among the desktop's applications: the program's own (which its
+    window and its application on the session bus carry) names its desktop entry, which
+    names its icon and the window's class, and its AppStream component, which names the entry
+    and has a home page. The command stays marovi-musicbox."""
+
+    def test_the_id_is_reverse_dns_as_the_bus_and_appstream_ask(self):
+        # Elements of letters, digits and underscores, none starting with a digit, at least
+        # two, in 255 characters at most (a bus name's rules); no dash, which an id's object
+        # path on the bus cannot hold.
+        self.assertRegex(application_id(), r"^[A-Za-z_][A-Za-z0-9_]*(\.[A-Za-z_][A-Za-z0-9_]*)+$")
+        self.assertLessEqual(len(application_id()), 255)
+
+    def test_the_id_names_the_desktop_entry_its_icon_and_the_windows_class(self):
+        found = sorted(name for name in os.listdir(RESOURCES) if name.endswith((".desktop", ".metainfo.xml")))
+        self.assertEqual(found, [application_id() + ".desktop", application_id() + ".metainfo.xml"])
+        entry = configparser.ConfigParser(interpolation=None)
+        entry.optionxform = str
+        entry.read(os.path.join(RESOURCES, application_id() + ".desktop"), encoding="utf-8")
+        desktop = entry["Desktop Entry"]
+        self.assertEqual((desktop["Icon"], desktop["StartupWMClass"]), (application_id(), application_id()))
+        self.assertEqual(desktop["Exec"].split()[0], "marovi-musicbox")
+        for size in THEME_SIZES:
+            self.assertTrue(os.path.isfile(theme_icon(size)), theme_icon(size))
+
+    def test_the_id_names_the_appstream_component_which_names_the_entry_and_a_home_page(self):
+        component = ElementTree.parse(os.path.join(RESOURCES, application_id() + ".metainfo.xml")).getroot()
+        self.assertEqual(component.find("id").text, application_id())
+        self.assertEqual([(l.get("type"), l.text) for l in component.iter("launchable")],
+                         [("desktop-id", application_id() + ".desktop")])
+        self.assertEqual([u.text for u in component.iter("url") if u.get("type") == "homepage"],
+                         ["https://example.org/"])
+        self.assertEqual([b.text for b in component.iter("binary")], ["marovi-musicbox"])
 
 
 if __name__ == "__main__":

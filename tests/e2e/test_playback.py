@@ -14,12 +14,12 @@ import re
 import time
 import unittest
 
-from desktop import DesktopTest, wait_for
+from desktop import APPLICATION_ID, DesktopTest, wait_for
 
 TONE_PAGE = "/music/yyh/test/tone.htm"
 TONE_SECONDS = 60  # the length of the page's tone, which loops
-PRODUCT_NAME = "Marovi音乐盒"  # as resources/marovi-musicbox.desktop names it
-ICON_NAME = "marovi-musicbox"  # the icon the package installs
+PRODUCT_NAME = "Marovi音乐盒"  # as the program's desktop entry names it
+ICON_NAME = APPLICATION_ID  # the icon the package installs
 PACE = (0.9, 1.1)  # the tone's seconds for each second of the clock
 
 

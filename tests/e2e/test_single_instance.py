@@ -1,14 +1,16 @@
 """One copy of the program at a time: a start while it runs brings the running copy's window
-forward and ends with 0; without a session bus every copy runs alone."""
+forward and ends with 0; without a session bus every copy runs alone. The copy is known by
+the program's application id, on the bus and on its window, whatever name started it."""
 import ctypes
 import http.server
 import os
 import re
+import shutil
 import tempfile
 import threading
 import unittest
 
-from desktop import BINARY, CLIENT_MESSAGE, TITLE, DesktopTest, XEvent, wait_for
+from desktop import APPLICATION_ID, BINARY, CLIENT_MESSAGE, TITLE, DesktopTest, XEvent, wait_for
 
 LAUNCH_TOKENS = ["DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN"]
 
@@ -226,6 +228,36 @@ class SingleInstanceTest(DesktopTest):
                 self.assertTrue(wait_for(lambda: f'remove: ID="{expected}"' in listener.read()), listener.read())
                 self.assertTrue(wait_for(lambda: window.wm_state() == "Normal"))
         self.assertFalse([t for t in listener.read() if "launch-wayland-3" in t], "one token for one start")
+
+    # --- The program's id --------------------------------------------------------------------
+
+    def test_the_bus_and_the_window_know_the_program_by_its_id_whatever_name_started_it(self):
+        # A desktop matches a window to its entry (the id's .desktop) by the window's class.
+        folder = tempfile.mkdtemp(prefix="musicbox-names-")
+        self.addCleanup(shutil.rmtree, folder)
+        link, copy = os.path.join(folder, "music-box"), os.path.join(folder, "marovi-musicbox-copy")
+        os.symlink(BINARY, link)
+        shutil.copy(BINARY, copy)
+        for name, command in (("its own file", BINARY), ("a symlink of another name", link),
+                              ("a copy of another name", copy)):
+            with self.subTest(name):
+                program = self.start(command=[command])
+                try:
+                    window = program.shown_window()
+                    self.assertIn(f'WM_CLASS(STRING) = "{APPLICATION_ID}", "{APPLICATION_ID}"',
+                                  self.desktop.run("xprop", "-id", window.id, "WM_CLASS"))
+                    self.assertEqual(self.id_owner(), program.process.pid, "the id's owner on the bus")
+                finally:
+                    program.stop()  # the next start is a first copy again
+                self.assertTrue(wait_for(lambda: self.id_owner() is None), "the id is free again")
+
+    def id_owner(self):
+        """The process that owns the program's id on the session bus, or None."""
+        owner = self.desktop.run("gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                                 "/org/freedesktop/DBus", "--method",
+                                 "org.freedesktop.DBus.GetConnectionUnixProcessID", APPLICATION_ID)
+        found = re.search(r"uint32 (\d+)", owner)
+        return int(found.group(1)) if found else None
 
     # --- No session bus -------------------------------------------------------------------------
 

@@ -15,8 +15,8 @@ import tempfile
 import time
 import unittest
 
-from desktop import (BINARY, DIALOG_TITLE, SOURCE, Desktop, DesktopTest, Program, Site, TracedProgram, UrlRecorder, settled,
-                     wait_for)
+from desktop import (APPLICATION_ID, BINARY, DIALOG_TITLE, SOURCE, Desktop, DesktopTest, Program, Site, TracedProgram,
+                     UrlRecorder, settled, wait_for)
 
 WATCHER = os.environ.get("MUSICBOX_SNI_WATCHER", os.path.join(SOURCE, "build/default/tests/sni_test_watcher"))
 MENU_TEXTS = ["下载最新版音乐盒", "MaroviCD淘宝店", "Marovi电影网", "Marovi潮汕网", "Marovi音乐网", "退出"]
@@ -268,12 +268,12 @@ class StatusNotifierItemTest(DesktopTest):
         self.addCleanup(shutil.rmtree, themed)
         apps = os.path.join(themed, "icons", "hicolor", "48x48", "apps")
         os.makedirs(apps)
-        shutil.copy(os.path.join(SOURCE, "resources", "tray", "icon_48.png"), os.path.join(apps, "marovi-musicbox.png"))
+        shutil.copy(os.path.join(SOURCE, "resources", "tray", "icon_48.png"), os.path.join(apps, APPLICATION_ID + ".png"))
         beside = os.path.join(os.path.dirname(os.path.realpath(BINARY)), "icons")
         # The traced program has no theme folder beside it; the program in the build tree has.
         for kind, data_dirs, name, path in ((TracedProgram, None, "", ""),
-                                            (TracedProgram, themed + ":/usr/share", "marovi-musicbox", ""),
-                                            (Program, None, "marovi-musicbox", beside)):
+                                            (TracedProgram, themed + ":/usr/share", APPLICATION_ID, ""),
+                                            (Program, None, APPLICATION_ID, beside)):
             with self.subTest(kind=kind.__name__, data_dirs=data_dirs):
                 env = {"XDG_DATA_DIRS": data_dirs} if data_dirs else {}
                 watcher, program, item = self.start_watched(kind, env=env)

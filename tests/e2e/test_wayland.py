@@ -7,6 +7,9 @@ unless told (the tests' config floats the program, since a tiled window cannot b
 and has no maximised state of its own: a request to maximise a floating window is refused,
 and a tiled window is the maximised one (a client of the first xdg-shell version is told so).
 
+The client's protocol log (WAYLAND_DEBUG) names an object as interface@id in libwayland 1.21
+(Debian 12) and as interface#id in 1.23 (Debian 13): the patterns take both.
+
 Environment: MUSICBOX_TRACED_PROGRAM, MUSICBOX_BINARY, MUSICBOX_SCREENSHOTS.
 """
 import os
@@ -17,6 +20,7 @@ import unittest
 
 from desktop import BINARY, SHOTS, DesktopTest, centre, frame_control, near, wait_for
 from wayland_desktop import BAR_HEIGHT, SCREEN, WaylandDesktop, WaylandProgram
+from desktop import APPLICATION_ID
 
 TITLE = "Marovi音乐盒"
 DIALOG_TITLE = "Marovi音乐盒消息"
@@ -142,7 +146,7 @@ class WaylandDesktopTest(DesktopTest):
         # A floating window: sway refuses to maximise it. The skin's buttons are swapped all the
         # same, as where no work area is known, and restore brings back 684 x 480.
         self.swap_buttons(program, box, "MaximizeButton", "RestoreButton")
-        self.assertRegex(program.protocol(), r"xdg_toplevel@\d+\.set_maximized\(\)",
+        self.assertRegex(program.protocol(), r"xdg_toplevel[@#]\d+\.set_maximized\(\)",
                          "the compositor was asked to maximise the window")
         self.swap_buttons(program, box, "RestoreButton", "MaximizeButton")
         self.assertEqual(rect(program.window())[2:], (684, 480))
@@ -198,7 +202,7 @@ class WaylandDesktopTest(DesktopTest):
         for method, arguments in (("ProvideXdgActivationToken", ["musicbox-panel-token"]), ("Activate", ["0", "0"])):
             self.call_item(method, *arguments)
         self.assertIsNotNone(program.window(), "Activate brought the window back")
-        self.assertTrue(re.search(r'xdg_activation_v1@\d+\.activate\("musicbox-panel-token"', program.protocol()),
+        self.assertTrue(re.search(r'xdg_activation_v1[@#]\d+\.activate\("musicbox-panel-token"', program.protocol()),
                         "the compositor was asked with the panel's token")
 
     def test_a_right_click_on_waybars_icon_shows_the_six_items(self):
@@ -243,7 +247,7 @@ class WaylandDesktopTest(DesktopTest):
         under_pointer = (pointer[0] + 10, pointer[1] + 10, 40, 20)
         before = self.desktop.screenshot().mean(*under_pointer)
         self.call_item("ContextMenu", "5000", "5000")
-        self.assertTrue(wait_for(lambda: re.search(r"xdg_surface@\d+\.get_popup\(", program.protocol())),
+        self.assertTrue(wait_for(lambda: re.search(r"xdg_surface[@#]\d+\.get_popup\(", program.protocol())),
                         "the menu is a popup of the window's surface")
         menu = self.shot("context_menu", lambda s: s.mean(*under_pointer) != before)
         self.assertNotEqual(menu.mean(*under_pointer), before, "the menu shows at the pointer")
@@ -278,7 +282,7 @@ class WaylandDesktopTest(DesktopTest):
         dialog = program.window(DIALOG_TITLE)
         self.assertIsNotNone(dialog, "the question shows")
         self.assertEqual(dialog["type"], "floating_con")
-        self.assertRegex(program.protocol(), r"xdg_toplevel@\d+\.set_parent\(xdg_toplevel@\d+\)",
+        self.assertRegex(program.protocol(), r"xdg_toplevel[@#]\d+\.set_parent\(xdg_toplevel[@#]\d+\)",
                          "the question is a dialog of the window")
         (dx, dy), (wx, wy) = centre(rect(dialog)), centre(box)
         self.assertLessEqual(abs(dx - wx) + abs(dy - wy), 4, f"centred on the window: {rect(dialog)} over {box}")
@@ -321,6 +325,20 @@ class WaylandDesktopTest(DesktopTest):
                 for line in said:
                     self.assertIn(line, result.stderr)
                 self.assertEqual(self.desktop.windows(), [], "no window")
+
+    def test_the_window_carries_the_programs_id_whatever_name_started_it(self):
+        # The compositor matches a window to its desktop entry by its app id. (Every other
+        # case runs the traced program, a file of another name, which sway floats by the id.)
+        folder = tempfile.mkdtemp(dir=self.desktop.stage)
+        os.chmod(folder, 0o755)
+        link = os.path.join(folder, "music-box")
+        os.symlink(self.desktop.reach(BINARY), link)
+        process = self.desktop.spawn([link], env={"MUSICBOX_VENDOR_HOST": f"127.0.0.1:{self.site.port}"})
+        self.addCleanup(lambda: (process.kill(), process.wait()))
+        window = wait_for(lambda: next((w for w in self.desktop.windows(process.pid) if w.get("name") == TITLE), None),
+                          timeout=15)
+        self.assertIsNotNone(window, "the window shows")
+        self.assertEqual(window.get("app_id"), APPLICATION_ID)
 
 
 if __name__ == "__main__":

@@ -10,7 +10,6 @@ Environment: MUSICBOX_BINARY, MUSICBOX_SCREENSHOTS.
 """
 import os
 import re
-import shutil
 import subprocess
 import tempfile
 import unittest
@@ -18,6 +17,7 @@ import urllib.request
 
 from desktop import (BINARY, CAPTION_BUTTONS, SOURCE, DesktopTest, UrlRecorder, frame_control, moved, near,
                      process_name, settled, wait_for)
+from desktop import APPLICATION_ID
 
 MAIN = "/music/yyh/V4.1/index.htm"
 TEST = "/music/yyh/test/"
@@ -48,6 +48,7 @@ def handler_world():
 
 class WebPaneTest(DesktopTest):
     with_site = False
+    sound_server = True  # films play at a sound card's pace, as on a desktop with sound
 
     def open_page(self, page, world=None, site=None, shown=True, env=None, command=None):
         """The program with a test page as its main page, once the main pane shows it (or,
@@ -545,6 +546,7 @@ class WebPaneTest(DesktopTest):
         program, window = self.open_page("film.htm")
         self.assertTrue(wait_for(lambda: max(self.film_positions("mp4"), default=0) >= 1.0, timeout=15),
                         f"mp4: {self.film_positions('mp4')[-5:]}")
+        self.assertTrue(self.desktop.sink_inputs(), "its sound plays on the desktop's sound server")
         before = window.geometry()
         frame = self.desktop.screenshot("web_pane_film")
         # Playing, then paused: a paused film decodes no further frame, so its picture on the
@@ -576,8 +578,7 @@ class WebPaneTest(DesktopTest):
         program.stop()
 
         program, window = self.open_page("film.htm?film=webm")
-        # The test desktop's sound device takes samples as fast as they come, so a film may
-        # run to its end in a moment: that its position moved on is what is checked.
+        # The other kind of film plays too.
         self.assertTrue(wait_for(lambda: max(self.film_positions("webm"), default=0) >= 1.0, timeout=15),
                         f"webm: {self.film_positions('webm')[-5:]}")
 
@@ -587,17 +588,16 @@ class MediaControlsTest(DesktopTest):
 
     session_bus = True
     with_site = False
+    # The film plays to a sound server of the desktop's own, which gives the session its own
+    # runtime folder, as a login does: the engine's bus filter puts the page's end of the
+    # session bus there. Without it the engine uses the cache folder, which it also opens
+    # whole to the page, over that end.
+    sound_server = True
 
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
         cls.desktop.env["LC_ALL"] = "C.UTF-8"  # gdbus prints the name as it is
-        # The session's own folder, as a login gives one: the engine's bus filter puts the
-        # page's end of the session bus there. Without it the engine uses the cache folder,
-        # which it also opens whole to the page, over that end.
-        runtime = tempfile.mkdtemp(prefix="musicbox-runtime-")
-        cls.addClassCleanup(shutil.rmtree, runtime, ignore_errors=True)
-        cls.desktop.env["XDG_RUNTIME_DIR"] = runtime
         subprocess.run([os.path.join(SOURCE, "demo-site/make_films.py")], check=True)
 
     def setUp(self):
@@ -629,6 +629,9 @@ class MediaControlsTest(DesktopTest):
         # The engine names the player after the program; it passes a name of Chinese
         # characters on as question marks, so the program leaves its plain name there.
         self.assertIn("'marovi-musicbox'", self.get(player, "org.mpris.MediaPlayer2", "Identity"))
+        # The engine names the player's bus name after the program's id; its DesktopEntry it
+        # leaves empty, with no way for the program to set it.
+        self.assertTrue(player.startswith(f"org.mpris.MediaPlayer2.{APPLICATION_ID}."), player)
         # The page's process is in the engine's sandbox: its player is on the bus through
         # the engine's filter, which owns the name for it.
         owner = self.desktop.run("gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
@@ -637,6 +640,7 @@ class MediaControlsTest(DesktopTest):
         self.assertEqual(process_name(int(re.search(r"uint32 (\d+)", owner).group(1))), "xdg-dbus-proxy", owner)
         self.assertTrue(wait_for(lambda: "Playing" in self.get(player, "org.mpris.MediaPlayer2.Player",
                                                                  "PlaybackStatus")))
+        self.assertTrue(wait_for(self.desktop.sink_inputs), "its sound plays on the desktop's sound server")
         self.call(player, "org.mpris.MediaPlayer2.Player", "Pause")
         self.assertTrue(wait_for(lambda: self.paused() is True, timeout=5), "the film pauses")
         self.assertTrue(wait_for(lambda: "Paused" in self.get(player, "org.mpris.MediaPlayer2.Player",

@@ -19,7 +19,7 @@ import sys
 import tempfile
 import time
 
-from desktop import SOURCE, TRACED, Screenshot, TracedProgram, check_sanitizer_logs, wait_for
+from desktop import APPLICATION_ID, SOURCE, TRACED, Screenshot, TracedProgram, check_sanitizer_logs, wait_for
 
 USER = "musicbox-test"
 # The system's interpreter: one of root's own may lie where the user cannot read it.
@@ -28,8 +28,9 @@ OUTPUT = "HEADLESS-1"
 SCREEN = (1280, 800)
 BAR_HEIGHT = 30
 # Every build of the program floats (a tiled window cannot be moved by a drag); the tests
-# tile it with sway's own command where they need it tiled.
-APP_IDS = ("marovi-musicbox", os.path.basename(TRACED))
+# tile it with sway's own command where they need it tiled. Each build carries the program's
+# id, whatever its file is called.
+APP_IDS = (APPLICATION_ID,)
 # The sanitizers' settings of the e2e-sanitize preset, handed on to the programs.
 SANITIZER_VARIABLES = ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS")
 

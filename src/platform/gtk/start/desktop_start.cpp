@@ -95,6 +95,12 @@ int StartOnDesktop(const std::function<int(const std::string& vendorHost)>& run,
                      ProgramId, Env("GDK_BACKEND").c_str());
         return 1;
     }
+    // The program's id on the desktop, whatever file name it was started by (a symlink, a
+    // copy): GDK names the window by the program's name, its Wayland app id and its X11
+    // instance. The name people read (the engine's media controls show it) stays the
+    // command's.
+    g_set_prgname(ApplicationId);
+    g_set_application_name(ProgramId);
     // Before the display: opening it takes the launcher's token out of the environment.
     std::optional<SingleInstance> instance;
     if (copies == Copies::One) instance.emplace();
@@ -108,6 +114,9 @@ int StartOnDesktop(const std::function<int(const std::string& vendorHost)>& run,
         }
         return 1;
     }
+    // Opening the display made the X11 class of the program's name with its first letter in
+    // capitals; the class is the id as it stands, from the first window on.
+    gdk_set_program_class(ApplicationId);
     return run(*vendorHost);
 }
 

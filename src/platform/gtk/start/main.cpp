@@ -9,9 +9,10 @@
 #include "platform/gtk/window/gtk_backend.h"
 
 int main() {
-    // The web processes that play the program's music inherit this, so it comes first.
+    // The web processes that play the program's music inherit this, so it comes first. The
+    // icon is the theme's, named by the application id.
     musicbox::gtk::NameSoundStreams(musicbox::gtk::ToUtf8(musicbox::ProductTitle),
-                                    musicbox::ProgramId);
+                                    musicbox::ApplicationId);
     return musicbox::gtk::StartOnDesktop([](const std::string& vendorHost) {
         musicbox::gtk::GtkBackend backend;
         const musicbox::gtk::WindowRequests requests(

@@ -6,7 +6,6 @@
 #include <array>
 #include <cassert>
 #include <chrono>
-#include <cstddef>
 #include <utility>
 
 #include "frame/texts.h"
@@ -14,15 +13,6 @@
 
 namespace musicbox::gtk {
 namespace {
-
-// The program's id on the session bus: ProgramId with its dash as the dot of a
-// reverse-DNS name, "marovi.musicbox" (the maker has no domain known to the program).
-constexpr std::array<char, sizeof(ProgramId)> ApplicationId = [] {
-    std::array<char, sizeof(ProgramId)> id{};
-    for (std::size_t i = 0; i < sizeof(ProgramId); ++i)
-        id[i] = ProgramId[i] == '-' ? '.' : ProgramId[i];
-    return id;
-}();
 
 // The launcher's tokens, as the environment gives them to a new start and as GTK names
 // them in the platform data of "activate": a Wayland compositor's activation token, and an
@@ -118,14 +108,14 @@ bool Register(GApplication* application) {
 }  // namespace
 
 SingleInstance::SingleInstance() {
-    assert(g_application_id_is_valid(ApplicationId.data()) && "a valid application id");
+    assert(g_application_id_is_valid(ApplicationId) && "a valid application id");
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (bus == nullptr) return;  // no session bus: this copy runs alone
     // The program outlives its session bus (the tray icon moves to an XEmbed tray); the
     // shared connection would otherwise end the process when the bus goes.
     g_dbus_connection_set_exit_on_close(bus, FALSE);
     application_ = G_APPLICATION(g_object_new(musicbox_application_get_type(), "application-id",
-                                              ApplicationId.data(), "flags",
+                                              ApplicationId, "flags",
                                               G_APPLICATION_DEFAULT_FLAGS, nullptr));
     // A bus that does not answer, or a running copy that never does: alone.
     if (!Register(application_)) {

@@ -5,10 +5,13 @@
 #include <cstring>
 #include <string>
 
+#include "frame/texts.h"
+
 namespace musicbox::gtk {
 namespace {
 
-constexpr char IconName[] = "marovi-musicbox";
+// The theme names the program's icon by its application id, as its desktop entry does.
+constexpr const char* IconName = ApplicationId;
 
 // The program icon as drawn for `size`, from the compiled-in resources (registered with
 // the skin); null when there is none.

@@ -14,7 +14,7 @@ namespace musicbox::gtk {
 // The sizes the item offers its picture at (square, in pixels).
 inline constexpr std::array<int, 5> ItemIconSizes = {16, 22, 24, 32, 48};
 
-// The program's icon in the icon theme ("marovi-musicbox") and the folder that holds a theme
+// The program's icon in the icon theme (named by the application id) and the folder that holds a theme
 // with it where the installed themes have none: `icons` beside the program, as the build
 // tree has it (a copy run from there). Both empty where neither has it, so that panels take
 // the picture instead.
