@@ -18,7 +18,7 @@ TrayIcon& GtkBackend::Tray() {
                 input_->InputTrayAction(code);
             },
             // Reported from inside Set and Remove too: posted.
-            [this] { reports_.Post([this] { input_->InputTrayHostChanged(); }); },
+            [this] { Post([this] { input_->InputTrayHostChanged(); }); },
             [this](ControlId item) { input_->InputMenuChosen(item); }});
     }
     return *trayIcon_;
