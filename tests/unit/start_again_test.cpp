@@ -25,7 +25,7 @@ struct Situation {
     long at;  // when the window is put there; the program is started again 10 ms later
     std::function<void(SimBackend&)> putWindow;
     CaptionButton captionAfter = CaptionButton::Maximise;  // once the window is back
-    bool desktopPlaces = false;                // the window manager places the window
+    bool desktopPlaces = false;                            // the window manager places the window
 };
 
 // Where the window can be when the program is started again.
