@@ -388,20 +388,24 @@ gboolean WebPane::OnDeadline(gpointer self) {
 }
 
 // The desktop's word on the network counts only while an attempt waits; the monitor is the
-// process's own and outlives the pane.
+// process's own and outlives the pane. Its property is the word: every monitor notifies it
+// when it changes, where "network-changed" is not the same signal from one to the next
+// (NetworkManager's monitor sends it only for the kernel's routes, with their availability,
+// not for NetworkManager's own word).
 void WebPane::WatchNetwork(bool watch) {
     if (watch == (network_ != nullptr)) return;
     if (watch) {
         network_ = g_network_monitor_get_default();
-        g_signal_connect(network_, "network-changed", G_CALLBACK(OnNetworkChanged), this);
+        g_signal_connect(network_, "notify::network-available", G_CALLBACK(OnNetworkAvailable),
+                         this);
     } else {
         g_signal_handlers_disconnect_by_data(network_, this);
         network_ = nullptr;
     }
 }
 
-void WebPane::OnNetworkChanged(GNetworkMonitor*, gboolean available, gpointer self) {
-    if (!available) return;
+void WebPane::OnNetworkAvailable(GObject* monitor, GParamSpec*, gpointer self) {
+    if (!g_network_monitor_get_network_available(G_NETWORK_MONITOR(monitor))) return;
     auto* pane = static_cast<WebPane*>(self);
     pane->retries_.NetworkBack(g_get_monotonic_time());
     pane->Reschedule();

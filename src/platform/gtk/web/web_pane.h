@@ -77,7 +77,7 @@ private:
                                  gpointer self);
     static gboolean OnRetry(gpointer self);
     static gboolean OnDeadline(gpointer self);
-    static void OnNetworkChanged(GNetworkMonitor*, gboolean available, gpointer self);
+    static void OnNetworkAvailable(GObject* monitor, GParamSpec*, gpointer self);
     static void OnProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
     static void OnMap(GtkWidget*, gpointer self);
     static gboolean OnDraw(GtkWidget*, cairo_t*, gpointer self);
