@@ -390,14 +390,16 @@ void Host::InputWindowGeometry(const Rect& placement) {
 
 void Host::InputWindowState(bool minimized, bool maximized) {
     minimized_ = minimized;
-    const bool changed = maximized != maximized_;
     maximized_ = maximized;
-    // Where the window manager places the window, it maximises it too (a tile, its own
-    // shortcut): the caption's maximise and restore buttons follow what it says.
-    if (changed && windowExists_ && !backend_.PlacesWindow()) {
-        SetProperty(ControlId::MaximizeButton, PropertyId::Visible, !maximized);
-        SetProperty(ControlId::RestoreButton, PropertyId::Visible, maximized);
-    }
+    // Where the window manager places the window, it maximises and restores it too (a tile,
+    // its own shortcut, the restore that brings the window back): the caption's maximise and
+    // restore buttons show what it said last, whatever the state was taken to be meanwhile.
+    if (!windowExists_ || backend_.PlacesWindow()) return;
+    if (state(ControlId::RestoreButton).visible == maximized &&
+        state(ControlId::MaximizeButton).visible == !maximized)
+        return;
+    SetProperty(ControlId::MaximizeButton, PropertyId::Visible, !maximized);
+    SetProperty(ControlId::RestoreButton, PropertyId::Visible, maximized);
 }
 
 // Mouse events reach the program before the control handles the press itself.

@@ -23,6 +23,12 @@ TEST = "/music/yyh/test/"
 PANE = (-2, 25)  # where the main pane's page begins in the window
 
 
+def listening(port):
+    """Whether a server takes connections on a port of this machine's loopback."""
+    with socket.socket() as probe:
+        return probe.connect_ex(("127.0.0.1", port)) == 0
+
+
 class LateSite(Site):
     """The demo site on a port of its own that is held, bound and never listened on (every
     connection to it is refused, as to a server that is down), until start() serves the site
@@ -47,8 +53,7 @@ class LateSite(Site):
         assert wait_for(self.listening), "the site listens"
 
     def listening(self):
-        with socket.socket() as probe:
-            return probe.connect_ex(("127.0.0.1", self.port)) == 0
+        return listening(self.port)
 
     def stop(self):
         if self.held is not None:
@@ -92,12 +97,15 @@ class PrivateNetwork:
 # A server that reads each request and closes the connection without an answer, as a server
 # going down does; it logs the time and the path of each request. Each connection has a
 # thread of its own: one that the client opened ahead and keeps silent holds up no other.
+# Given "hold" after its port and log, it never answers and keeps every connection open until
+# it is stopped, as a server that accepts and hangs does.
 CLOSER = r"""
 import socket, sys, threading, time
 server = socket.socket()
 server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
 server.bind(("127.0.0.1", int(sys.argv[1])))
 server.listen(16)
+held = []
 
 def close(connection):
     try:
@@ -106,11 +114,23 @@ def close(connection):
         request = []
     with open(sys.argv[2], "a") as log:
         log.write(f"{time.monotonic()} {request[1].decode() if len(request) > 1 else ''}\n")
-    connection.close()
+    if sys.argv[3:] == ["hold"]:
+        held.append(connection)
+    else:
+        connection.close()
 
 while True:
     threading.Thread(target=close, args=(server.accept()[0],), daemon=True).start()
 """
+
+
+def asked_for(log, path, since=0.0):
+    """The times at which a CLOSER server was asked for a path, since a time."""
+    if not os.path.exists(log):
+        return []
+    with open(log) as f:
+        found = [line.split() for line in f]
+    return [float(at) for at, *asked in found if asked == [path] and float(at) > since]
 
 
 def inside_page(shot, x, y):
@@ -202,6 +222,51 @@ class OfflineStartTest(DesktopTest):
         self.desktop.run("xdotool", "windowactivate", "--sync", dialog.id, "key", "alt+y")
         self.assertEqual(program.process.wait(10), 0)
 
+    def test_a_load_the_server_never_answers_is_given_up_at_its_deadline_and_the_page_comes_once_it_does(self):
+        with socket.socket() as free:
+            free.bind(("127.0.0.1", 0))
+            port = free.getsockname()[1]
+        log = tempfile.mktemp(prefix="musicbox-held-")
+        self.addCleanup(lambda: os.path.exists(log) and os.remove(log))
+        held = self.desktop.spawn([sys.executable, "-c", CLOSER, str(port), log, "hold"])
+        self.addCleanup(held.kill)
+
+        class Held:
+            pass
+        Held.port, Held.log = port, log  # as a stopped site, for LateSite below
+        self.assertTrue(wait_for(lambda: listening(port)), "the server listens")
+        program = self.start(site=Held)
+        window = program.find()
+        self.assertIsNotNone(window)
+        # The start-up fetch gives up after 20 s of silence; then the window shows.
+        self.assertTrue(wait_for(lambda: (window.info() or {}).get("mapped"), timeout=40))
+        self.assertTrue(wait_for(lambda: asked_for(log, MAIN)), "the main page is asked for")
+
+        # Its server has not begun to answer 30 s after the load started: the load is given
+        # up, as one whose server cannot be reached, and the next attempt goes 5 s later.
+        self.assertTrue(self.pane_shows(window, "offline_deadline_own_page", own_page, timeout=45),
+                        "the program's own page once the load is given up")
+        given_up = time.monotonic()
+        self.assertTrue(wait_for(lambda: asked_for(log, MAIN, given_up), timeout=10), "a later attempt")
+
+        # The frame answers while that attempt waits too.
+        window.press("CloseButton")
+        dialog = program.find(DIALOG_TITLE)
+        self.assertIsNotNone(dialog, "the question shows")
+        self.assertTrue(wait_for(lambda: (dialog.info() or {}).get("mapped")))
+        self.desktop.run("xdotool", "windowactivate", "--sync", dialog.id, "key", "alt+n")
+        self.assertTrue(wait_for(lambda: not program.find(DIALOG_TITLE, timeout=0)), "answered")
+
+        # The server answers from now on (the attempt it held fails as it goes): the page comes.
+        held.kill()
+        held.wait()
+        site = LateSite(TEST + "inside.htm", stopped=Held)
+        self.addCleanup(site.stop)
+        site.start(self.desktop)
+        self.assertTrue(self.pane_shows(window, "offline_deadline_main_page", inside_page, timeout=40),
+                        "the main page comes by itself")
+        self.assertIsNone(program.process.poll())
+
 
 class NetworkBackTest(DesktopTest):
     PORT = 8080  # free in a network of the test's own
@@ -215,11 +280,7 @@ class NetworkBackTest(DesktopTest):
 
     def attempts(self, since=0.0):
         """The times at which the main page was asked for, since a time."""
-        if not os.path.exists(self.closed):
-            return []
-        with open(self.closed) as f:
-            found = [line.split() for line in f]
-        return [float(at) for at, *path in found if path == [MAIN] and float(at) > since]
+        return asked_for(self.closed, MAIN, since)
 
     def test_the_page_comes_when_the_network_is_back_and_a_flapping_network_starts_no_storm(self):
         network = PrivateNetwork(self.desktop)

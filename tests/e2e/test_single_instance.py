@@ -6,13 +6,36 @@ import http.server
 import os
 import re
 import shutil
+import subprocess
 import tempfile
 import threading
+import time
 import unittest
 
 from desktop import APPLICATION_ID, BINARY, CLIENT_MESSAGE, TITLE, DesktopTest, XEvent, wait_for
 
 LAUNCH_TOKENS = ["DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN"]
+
+# A copy that holds the program's name on the bus and answers every question with the bus's
+# own "no such service", as a copy whose name is changing hands does; it says "owned" once it
+# holds the name. Run by the system's interpreter, which has GLib's bindings.
+UNANSWERING_COPY = r"""
+from gi.repository import Gio, GLib
+ACTIONS = Gio.DBusNodeInfo.new_for_xml(
+    "<node><interface name='org.gtk.Actions'><method name='DescribeAll'>"
+    "<arg type='a{s(bgav)}' direction='out'/></method></interface></node>").interfaces[0]
+
+def refuse(connection, sender, path, interface, method, parameters, invocation):
+    invocation.return_dbus_error("org.freedesktop.DBus.Error.ServiceUnknown", "changing hands")
+
+def owned(connection, name):
+    connection.register_object("/marovi/musicbox", ACTIONS, refuse, None, None)
+    print("owned", flush=True)
+
+Gio.bus_own_name(Gio.BusType.SESSION, "marovi.musicbox", Gio.BusNameOwnerFlags.NONE, None, owned, None)
+GLib.MainLoop().run()
+"""
+SYSTEM_PYTHON = "/usr/bin/python3"
 
 
 class StartupMessages:
@@ -206,6 +229,38 @@ class SingleInstanceTest(DesktopTest):
                         "one window and one tray icon")
         self.assertIsNone(first.process.poll())
 
+    def test_a_second_start_that_is_not_answered_asks_again_after_pauses(self):
+        # The name is held by a copy that answers nothing but "no such service": the start
+        # asks again (for up to two minutes), each time after a longer pause, not at once.
+        owner = self.desktop.spawn([SYSTEM_PYTHON, "-c", UNANSWERING_COPY], stdout=subprocess.PIPE, text=True)
+        self.addCleanup(owner.kill)
+        self.assertEqual(owner.stdout.readline().strip(), "owned")
+        questions = tempfile.mktemp(prefix="musicbox-bus-")
+        self.addCleanup(lambda: os.path.exists(questions) and os.remove(questions))
+        with open(questions, "w") as out:
+            monitor = self.desktop.spawn(["dbus-monitor", "--session"], stdout=out)
+        self.addCleanup(monitor.kill)
+
+        def heard():
+            with open(questions) as f:
+                return f.read()
+
+        def asked():
+            return heard().count("member=DescribeAll")
+        self.assertTrue(wait_for(lambda: "NameAcquired" in heard()), "dbus-monitor listens")
+        second = self.start()
+        self.assertTrue(wait_for(lambda: asked() >= 3), "the start asks again")
+        time.sleep(3)
+        # Pauses of 0.1, 0.2, 0.4, 0.8, 1.6 and 2 s: six questions in the first 3 s, seven by
+        # 5 s; without them, thousands.
+        self.assertLessEqual(asked(), 8)
+        self.assertIsNone(second.process.poll(), "and waits")
+
+        # The name is free: the start takes it and runs.
+        owner.kill()
+        self.assertIsNotNone(second.find(timeout=20), "the start runs once the name is free")
+        self.assertIsNone(second.process.poll())
+
     def test_the_launchers_token_goes_on_the_window(self):
         program, window = self.start_shown_in_tray()
         listener = StartupMessages(self.desktop)
@@ -273,8 +328,11 @@ class SingleInstanceTest(DesktopTest):
                 errors = tempfile.mktemp(prefix="musicbox-stderr-")
                 self.addCleanup(lambda path=errors: os.path.exists(path) and os.remove(path))
                 command = ["sh", "-c", 'exec "$0" 2>>"$1"', BINARY, errors]
+                started = time.monotonic()
                 pair = [self.start(env, without=without, command=command) for _ in range(2)]
                 windows = [p.shown_window() for p in pair]
+                # At once: neither asks a bus (a later start asks one for up to two minutes).
+                self.assertLess(time.monotonic() - started, 20, "both windows show at once")
                 self.assertNotEqual(windows[0].id, windows[1].id)
                 self.assertEqual([p.process.poll() for p in pair], [None, None], "both run")
                 for p in pair:

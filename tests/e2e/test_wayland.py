@@ -182,6 +182,43 @@ class WaylandDesktopTest(DesktopTest):
         shot = self.shot("tiled_after_restore", lambda s: self.caption_buttons_at(s, tiled))
         self.assertTrue(self.caption_buttons_at(shot, tiled), "the caption buttons stay reachable")
 
+    def test_a_tiled_window_brought_back_from_the_tray_shows_the_caption_sway_gives_it(self):
+        program, window = self.start()
+        box = rect(window)
+        away = ("set", "5", str(SCREEN[1] - 5))  # the pointer, over no button of the window
+
+        def glyph(box):
+            """The picture where the maximise and restore buttons lie, row by row: the two
+            glyphs have the same mean colour."""
+            x, y, width, height = self.on_screen(frame_control("MaximizeButton", box[2]), *box[:2])
+            shot = self.desktop.screenshot()
+            return tuple(shot.mean(x, row, width, 1) for row in range(y, y + height))
+        self.desktop.seat(*away)
+        maximise = wait_for(lambda: glyph(box) if self.caption_buttons_at(self.desktop.screenshot(), box) else None)
+        self.assertTrue(maximise, "the maximise button is drawn")
+
+        # Tiled, sway's maximised window: the caption shows restore.
+        self.desktop.swaymsg(f"[pid={program.process.pid}]", "floating", "disable")
+        tiled = wait_for(lambda: (lambda w: rect(w) if w["type"] == "con" and w["border"] == "normal"
+                                  and rect(w)[2] > 1200 else None)(program.window()))
+        self.assertTrue(tiled, program.window())
+        self.assertTrue(wait_for(lambda: "input state maximised" in program.trace()), program.trace()[-5:])
+        self.assertTrue(wait_for(lambda: glyph(tiled) != maximise), "restore shows in place of maximise")
+
+        # Into the tray, and back as a panel brings it: sway floats the window it maps again
+        # (the tests' rule), not maximised, and the caption shows maximise again.
+        self.click_control("MinimizeButton", tiled)
+        self.assertTrue(wait_for(lambda: program.window(timeout=0) is None), "the window left the screen")
+        self.desktop.seat(*away)
+        states = len(program.lines_starting("input state"))
+        self.call_item("Activate", "0", "0")
+        back = wait_for(lambda: (lambda w: w and w["type"] == "floating_con" and rect(w))(program.window(timeout=0)))
+        self.assertTrue(back, "the window came back, floating")
+        self.assertTrue(wait_for(lambda: "input state" in program.lines_starting("input state")[states:]),
+                        program.trace()[-5:])
+        self.assertTrue(wait_for(lambda: glyph(rect(program.window())) == maximise), "maximise shows again")
+        self.shot("back_from_the_tray_untiled", lambda s: self.caption_buttons_at(s, rect(program.window())))
+
     def test_minimise_to_the_tray_and_back_by_its_icon(self):
         program, window = self.start()
         box = rect(window)

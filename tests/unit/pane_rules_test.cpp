@@ -11,6 +11,8 @@
 namespace musicbox::gtk {
 namespace {
 
+constexpr std::int64_t Second = 1'000'000;
+
 TEST(PaneRulesTest, TheBrowsersKeysAndOnlyThoseAreTheHosts) {
     constexpr unsigned Ctrl = GDK_CONTROL_MASK, Alt = GDK_MOD1_MASK, Shift = GDK_SHIFT_MASK;
     struct Case {
@@ -85,7 +87,6 @@ TEST(PaneRulesTest, ZoomWalksTheStepsAndStopsAtEitherEnd) {
 }
 
 TEST(PaneRulesTest, ThreeReloadsAMinuteThenNoneUntilTheOldestHasLeftTheMinute) {
-    constexpr std::int64_t Second = 1'000'000;
     ReloadBudget budget(3, 60 * Second);
     // Each crash counts, whether its page was loaded again or not; a crash leaves the
     // period exactly a minute later.
@@ -152,7 +153,6 @@ TEST(PaneRulesTest, OnlyANetworkFailureMeansTheServerCannotBeReached) {
 }
 
 TEST(PaneRulesTest, TheWaitDoublesFromFiveSecondsToAMinute) {
-    constexpr std::int64_t Second = 1'000'000;
     const std::pair<std::size_t, std::int64_t> cases[] = {
         {1, 5}, {2, 10}, {3, 20}, {4, 40}, {5, 60}, {6, 60}, {64, 60}, {1000, 60},
     };
@@ -160,10 +160,33 @@ TEST(PaneRulesTest, TheWaitDoublesFromFiveSecondsToAMinute) {
         EXPECT_EQ(RetrySchedule::WaitAfter(failures), seconds * Second) << failures;
 }
 
+// One step of a page's loads, as the pane reports it to its schedule.
+enum class Step { Started, Answered, Failed, Loaded, Ended, NetworkBack };
+
+void Apply(RetrySchedule& schedule, Step step, std::int64_t now) {
+    switch (step) {
+        case Step::Started:
+            return schedule.Started(now);
+        case Step::Answered:
+            return schedule.Answered();
+        case Step::Failed:
+            return schedule.Failed(now);
+        case Step::Loaded:
+            return schedule.Loaded();
+        case Step::Ended:
+            return schedule.Ended(now);
+        case Step::NetworkBack:
+            return schedule.NetworkBack(now);
+    }
+}
+
+constexpr std::optional<std::int64_t> None;  // in flight, or nothing waits
+
+std::optional<std::int64_t> Seconds(std::optional<std::int64_t> seconds) {
+    return seconds ? std::optional(*seconds * Second) : None;
+}
+
 TEST(PaneRulesTest, AnUnreachablePageIsAskedForAgainOneAttemptAtATime) {
-    constexpr std::int64_t Second = 1'000'000;
-    enum class Step { Started, Failed, Loaded, Ended, NetworkBack };
-    constexpr std::optional<std::int64_t> None;  // in flight, or nothing waits
     struct Row {
         std::int64_t second;
         Step step;
@@ -207,29 +230,58 @@ TEST(PaneRulesTest, AnUnreachablePageIsAskedForAgainOneAttemptAtATime) {
         {281, Step::Ended, None, "cancelled, with nothing waiting"},
         {300, Step::Started, None, ""},
         {300, Step::Failed, 305, "the first wait again"},
+        {305, Step::Started, None, "the first attempt"},
+        {306, Step::NetworkBack, None, ""},
+        {307, Step::Failed, 310, "back during the first attempt: 5 s after it started"},
+        {310, Step::Started, None, ""},
+        {311, Step::NetworkBack, None, ""},
+        {312, Step::Ended, 310, "cancelled: the attempt is due"},
+        {312, Step::Started, None, ""},
+        {313, Step::Failed, 333, "the network's word went with the cancelled load: 20 s"},
     };
     RetrySchedule schedule;
     for (const Row& row : rows) {
-        const std::int64_t now = row.second * Second;
-        switch (row.step) {
-            case Step::Started:
-                schedule.Started(now);
-                break;
-            case Step::Failed:
-                schedule.Failed(now);
-                break;
-            case Step::Loaded:
-                schedule.Loaded();
-                break;
-            case Step::Ended:
-                schedule.Ended(now);
-                break;
-            case Step::NetworkBack:
-                schedule.NetworkBack(now);
-                break;
-        }
-        const std::optional<std::int64_t> next = schedule.NextAttempt();
-        EXPECT_EQ(next, row.next ? std::optional(*row.next * Second) : None)
+        Apply(schedule, row.step, row.second * Second);
+        EXPECT_EQ(schedule.NextAttempt(), Seconds(row.next))
+            << "at " << row.second << " s: " << row.what;
+    }
+}
+
+// A load whose server never begins to answer is given up 30 s after it started (the pane
+// then reports it failed), and the next attempt goes as after any other failure.
+TEST(PaneRulesTest, ALoadTheServerDoesNotAnswerIsGivenUpAtItsDeadline) {
+    struct Row {
+        std::int64_t second;
+        Step step;
+        std::optional<std::int64_t> giveUp;  // when the load in flight is given up, in seconds
+        std::optional<std::int64_t> next;    // when the next attempt is due, in seconds
+        const char* what;
+    };
+    const Row rows[] = {
+        {0, Step::Started, 30, None, "the page's first load: 30 s for an answer"},
+        {10, Step::NetworkBack, 30, None, "the network's word does not move the deadline"},
+        {30, Step::Failed, None, 35, "given up: the first wait"},
+        {35, Step::Started, 65, None, "the attempt has a deadline of its own"},
+        {65, Step::Failed, None, 75, "given up again: the wait doubles"},
+        {75, Step::Started, 105, None, ""},
+        {80, Step::Answered, None, None, "the server answers: no deadline"},
+        {200, Step::Failed, None, 220, "a load that failed after its answer began"},
+        {210, Step::Started, 240, None, "the user's own load"},
+        {215, Step::Started, 245, None, "and another: its own deadline"},
+        {220, Step::Ended, None, 220, "cancelled: no deadline, the attempt is due"},
+        {220, Step::Started, 250, None, ""},
+        {221, Step::Answered, None, None, ""},
+        {222, Step::Loaded, None, None, "loaded"},
+        {300, Step::Started, 330, None, "a later load of the page"},
+        {301, Step::Answered, None, None, ""},
+        {302, Step::Started, 332, None, "the next load waits for an answer again"},
+    };
+    RetrySchedule schedule;
+    for (const Row& row : rows) {
+        Apply(schedule, row.step, row.second * Second);
+        EXPECT_EQ(schedule.GiveUpAt(), Seconds(row.giveUp))
+            << "at " << row.second << " s: " << row.what;
+        EXPECT_EQ(schedule.NextAttempt(), Seconds(row.next))
             << "at " << row.second << " s: " << row.what;
     }
 }

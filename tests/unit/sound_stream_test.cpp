@@ -32,6 +32,7 @@ TEST(SoundStreamTest, TheProgramsNameAndIconUnlessTheUserChoseThem) {
         {{{"PULSE_PROP_OVERRIDE_application.name", "Mine"}}, {icon}},
         {{{"PULSE_PROP_application.icon_name", ""}}, {name}},  // set, if empty
         {{{"PULSE_PROP", "application.name=Mine"}}, {icon}},
+        {{{"PULSE_PROP", "application.name\t=Mine"}}, {icon}},  // a tab before the '=' too
         {{{"PULSE_PROP", "media.role=music  application.icon_name = \"mine\""}}, {name}},
         {{{"PULSE_PROP_OVERRIDE", "application.name=\"My box\" application.icon_name=mine"}}, {}},
     };

@@ -37,10 +37,19 @@ TEST(WindowRulesTest, AConfigureReportOfTheSizeBeforeAWriteKeepsTheWrittenSize) 
     filter.Written({700, 500});
     EXPECT_EQ(filter.Reported({700, 500}), (Size{700, 500}));
 
-    // A window made at a size has that size until it is told otherwise.
+    // A window made at a size has that size until it is told otherwise, whatever was
+    // reported before it was made: a report of that size after a write is the window
+    // manager's echo, and writing that size is no write.
+    filter.Created({684, 480});  // the last report was 700 x 500
+    filter.Written({800, 600});
+    EXPECT_EQ(filter.Reported({684, 480}), Kept);
     filter.Created({684, 480});
     filter.Written({684, 480});
     EXPECT_EQ(filter.Reported({684, 480}), (Size{684, 480}));
+    ConfigureSizeFilter made;  // and one that has had no report at all
+    made.Created({684, 480});
+    made.Written({800, 600});
+    EXPECT_EQ(made.Reported({684, 480}), Kept);
 
     // A size of 0 is written as 1.
     EXPECT_EQ(filter.Written({0, -5}), (Size{1, 1}));

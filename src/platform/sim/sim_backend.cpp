@@ -157,29 +157,37 @@ void SimBackend::PlaceWindow(const Rect& placement) {
     Record("place MainWindow " + Describe(placement));
 }
 
+// Shown while minimised, the window stays minimised; shown otherwise, it is activated, and a
+// minimised one comes back restored, as the window manager then reports.
 void SimBackend::ShowWindow(bool visible, bool minimized) {
     windowShown_ = visible;
-    if (visible && minimized) minimized_ = true;
     Record(visible ? "show MainWindow" : "hide MainWindow");
+    if (!visible || minimized_ == minimized) return;
+    minimized_ = minimized;
+    reports_.Post([this, minimized, maximized = maximized_] {
+        input_->InputWindowState(minimized, maximized);
+    });
 }
 
 void SimBackend::SetWindowTitle(const Text& title) { Record("title " + title.bytes()); }
 
 void SimBackend::RestoreWindow() {
-    minimized_ = false;
+    minimized_ = maximized_ = false;
     Record("restore MainWindow");
     reports_.Post([this] { input_->InputWindowState(false, false); });
 }
 
 void SimBackend::ReportWindowState(bool minimized, bool maximized) {
     minimized_ = minimized;
+    maximized_ = maximized;
     reports_.Post([this, minimized, maximized] { input_->InputWindowState(minimized, maximized); });
 }
 
+// A maximised window stays maximised while it is minimised.
 void SimBackend::MinimizeWindow() {
     minimized_ = true;
     Record("minimize MainWindow");
-    reports_.Post([this] { input_->InputWindowState(true, false); });
+    reports_.Post([this, maximized = maximized_] { input_->InputWindowState(true, maximized); });
 }
 
 // --- Controls ----------------------------------------------------------------------------

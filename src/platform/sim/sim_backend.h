@@ -7,7 +7,8 @@
 // native effect, in order, with the virtual time it happened at.
 //
 // Its window manager behaves as X11's does for this program: minimising keeps the
-// window's size, and a window shown while minimised stays minimised.
+// window's size (and its maximised state), a window shown while minimised stays minimised,
+// and one shown otherwise is activated, restored if it was minimised.
 //
 // Backend interface, what it implements:
 //   [x] screen and work area (settable screen, a taskbar along any edge or none)
@@ -183,6 +184,7 @@ private:
     bool windowCreated_ = false;
     bool windowShown_ = false;
     bool minimized_ = false;
+    bool maximized_ = false;  // as the simulated window manager last reported it
     Rect windowPlacement_;
     bool trayIcon_ = false;
     bool trayHostPresent_ = true;

@@ -3,6 +3,7 @@
 #include <gdk/gdk.h>
 #include <gdk/gdkx.h>
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <chrono>
@@ -88,24 +89,32 @@ void musicbox_application_class_init(MusicBoxApplicationClass* type) {
 
 // The running copy answers from its message loop, and until its loop first runs, its
 // start-up fetch can hold it for longer than the bus waits for an answer (25 seconds): for
-// as long as the fetch may last, this start asks again rather than run beside it. When the
-// running copy has gone meanwhile, its name is free and this start takes it.
+// as long as the fetch may last, this start asks again, after a pause, rather than run beside
+// it. When the running copy has gone meanwhile, its name is free and this start takes it.
 bool Register(GApplication* application) {
     const gint64 giveUp =
         g_get_monotonic_time() +
         std::chrono::duration_cast<std::chrono::microseconds>(HttpTimeouts{}.total).count();
-    for (;;) {
+    for (int unanswered = 1;; ++unanswered) {
         GError* error = nullptr;
         if (g_application_register(application, nullptr, &error)) return true;
-        const bool unanswered = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) ||
-                                g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY) ||
-                                g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN);
+        const bool again = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) ||
+                           g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY) ||
+                           g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN);
         g_error_free(error);
-        if (!unanswered || g_get_monotonic_time() >= giveUp) return false;
+        if (!again || g_get_monotonic_time() >= giveUp) return false;
+        g_usleep(static_cast<gulong>(RegistrationPause(unanswered).count()) * 1000);
     }
 }
 
 }  // namespace
+
+std::chrono::milliseconds RegistrationPause(int unanswered) {
+    constexpr std::chrono::milliseconds First{100}, Longest{2000};
+    std::chrono::milliseconds pause = First;
+    for (int n = 1; n < unanswered && pause < Longest; ++n) pause *= 2;
+    return std::min(pause, Longest);
+}
 
 SingleInstance::SingleInstance() {
     assert(g_application_id_is_valid(ApplicationId) && "a valid application id");

@@ -9,10 +9,16 @@
 
 #include <gio/gio.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 
 namespace musicbox::gtk {
+
+// How long a later start pauses before it asks the bus again, after `unanswered` attempts in
+// a row that the running copy did not answer (or whose name was changing hands): 100 ms after
+// the first, doubling to 2 s. A bus that refuses at once is not asked without end.
+std::chrono::milliseconds RegistrationPause(int unanswered);
 
 class SingleInstance {
 public:

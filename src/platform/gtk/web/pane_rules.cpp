@@ -122,8 +122,11 @@ std::int64_t RetrySchedule::WaitAfter(std::size_t failures) {
 
 void RetrySchedule::Started(std::int64_t now) {
     inFlight_ = true;
+    answered_ = false;
     lastStart_ = now;
 }
+
+void RetrySchedule::Answered() { answered_ = true; }
 
 void RetrySchedule::Failed(std::int64_t now) {
     inFlight_ = false;
@@ -148,6 +151,11 @@ void RetrySchedule::NetworkBack(std::int64_t now) {
 
 std::optional<std::int64_t> RetrySchedule::NextAttempt() const {
     return inFlight_ ? std::nullopt : due_;
+}
+
+std::optional<std::int64_t> RetrySchedule::GiveUpAt() const {
+    if (!inFlight_ || answered_) return std::nullopt;
+    return lastStart_ + Deadline;
 }
 
 void RetrySchedule::BringForward(std::int64_t now) {

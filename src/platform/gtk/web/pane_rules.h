@@ -60,19 +60,24 @@ bool ServerUnreachable(GQuark domain, int code);
 // the desktop says the network is back. One attempt at a time: an attempt that falls due
 // while a load is in flight waits for its end. However often the desktop says the network
 // is back (a flapping network), an attempt starts no sooner than 5 s after the one before.
-// A page that loads ends it all: its next failure waits 5 s again. The time is the caller's
-// clock, in microseconds.
+// A load whose server has not begun to answer 30 s after it started (a server that accepts
+// the connection and never answers) is given up, and fails as one that could not reach the
+// server: the next attempt is not held up by it. A page that loads ends it all: its next
+// failure waits 5 s again. The time is the caller's clock, in microseconds.
 class RetrySchedule {
 public:
     static constexpr std::int64_t FirstWait = 5'000'000;
     static constexpr std::int64_t LongestWait = 60'000'000;
+    static constexpr std::int64_t Deadline = 30'000'000;
 
     // The wait after `failures` failures in a row (at least one).
     static std::int64_t WaitAfter(std::size_t failures);
 
     // A load of the page starts at `now`: the program's attempt or the user's own.
     void Started(std::int64_t now);
-    // It could not reach the server.
+    // Its server has begun to answer: the load has no deadline any more.
+    void Answered();
+    // It could not reach the server, or it was given up at its deadline.
     void Failed(std::int64_t now);
     // It loaded: no attempt waits any more.
     void Loaded();
@@ -84,6 +89,9 @@ public:
     // When the next attempt is due (it may be past); none while a load is in flight or while
     // no attempt waits.
     std::optional<std::int64_t> NextAttempt() const;
+    // When the load in flight is to be given up: Deadline after it started, while its server
+    // has not begun to answer; none otherwise.
+    std::optional<std::int64_t> GiveUpAt() const;
 
 private:
     // The next attempt brought forward to `now`, but no sooner than FirstWait after the
@@ -93,6 +101,7 @@ private:
     std::size_t failures_ = 0;  // in a row, since the page last loaded
     std::optional<std::int64_t> due_;
     bool inFlight_ = false;
+    bool answered_ = false;             // the server has begun to answer the load in flight
     bool networkBackInFlight_ = false;  // the desktop said so while a load was in flight
     std::int64_t lastStart_ = 0;
 };

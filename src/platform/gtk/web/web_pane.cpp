@@ -11,8 +11,10 @@
 //       frame's dark colours says so, with a link to try again, in place of the engine's white
 //       one; the page is asked for again by itself as soon as the desktop says the network is
 //       back, else after 5 s, then after waits doubling to a minute, one attempt at a time
-//   [ ] a server that accepts the connection and never answers: the engine waits as long as
-//       it takes, the pane stays black meanwhile and the frame answers as ever
+//   [x] a server that accepts the connection and never answers: the engine would wait for
+//       ever; the load is given up when its server has not begun to answer 30 s after it
+//       started, and goes as one whose server cannot be reached (the frame answers as ever
+//       meanwhile)
 //   [x] a browser's keys: reload, back and forward (and the mouse's side buttons), zoom (and
 //       Ctrl with the wheel); the engine's context menu without its inspector item
 //   [x] a response the pane does not show (an attachment, a type it cannot display): a
@@ -171,6 +173,8 @@ void WebPane::Disconnect() {
     WatchNetwork(false);
     if (retrySource_ != 0) g_source_remove(retrySource_);
     retrySource_ = 0;
+    if (deadlineSource_ != 0) g_source_remove(deadlineSource_);
+    deadlineSource_ = 0;
     dialogs_.clear();
     blankWindows_.clear();
     pageDrawn_ = nullptr;
@@ -281,19 +285,28 @@ gboolean WebPane::OnContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEven
     return FALSE;
 }
 
+// A load is committed once its server has begun to answer: it has no deadline any more.
 void WebPane::OnLoad(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
     auto* pane = static_cast<WebPane*>(self);
     if (event == WEBKIT_LOAD_STARTED) pane->LoadStarted();
+    if (event == WEBKIT_LOAD_COMMITTED && !pane->ownPage_) {
+        pane->retries_.Answered();
+        pane->Reschedule();
+    }
     if (event == WEBKIT_LOAD_FINISHED) pane->LoadFinished();
 }
 
 // The windows that a page opened empty go with it. A load of a page, the user's or the
-// program's, is an attempt to reach its server; a page of the program's own is not.
+// program's, is an attempt to reach its server, with a deadline; a page of the program's own
+// is not.
 void WebPane::LoadStarted() {
     blankWindows_.clear();
     failure_ = LoadFailure::None;
+    givingUp_ = false;
     ownPage_ = std::exchange(ownPageNext_, false);
-    if (!ownPage_) retries_.Started(g_get_monotonic_time());
+    if (ownPage_) return;
+    retries_.Started(g_get_monotonic_time());
+    Reschedule();
 }
 
 // The engine reports a failed load before its end, and a page that loaded by its end alone.
@@ -322,13 +335,13 @@ void WebPane::LoadFinished() {
 }
 
 // The engine's own page for a failed load is white and has no way back; a page whose server
-// cannot be reached gets the program's instead, at its address, so that a reload, the
-// history and the link lead back to it. Any other failure is the engine's to show (a
-// cancelled load or one that became a download shows nothing).
+// cannot be reached (or was given up at its deadline) gets the program's instead, at its
+// address, so that a reload, the history and the link lead back to it. Any other failure is
+// the engine's to show (a cancelled load or one that became a download shows nothing).
 gboolean WebPane::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* address, GError* error,
                                gpointer self) {
     auto* pane = static_cast<WebPane*>(self);
-    if (!ServerUnreachable(error->domain, error->code)) {
+    if (!ServerUnreachable(error->domain, error->code) && !std::exchange(pane->givingUp_, false)) {
         pane->failure_ = LoadFailure::Other;
         return FALSE;
     }
@@ -338,14 +351,18 @@ gboolean WebPane::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* address, 
     return TRUE;
 }
 
-// The next attempt, when one waits and no load is in flight; none otherwise.
+// The next attempt, when one waits and no load is in flight; the deadline of the load in
+// flight, while its server has not begun to answer.
 void WebPane::Reschedule() {
-    if (retrySource_ != 0) g_source_remove(retrySource_);
-    retrySource_ = 0;
-    const std::optional<std::int64_t> due = retries_.NextAttempt();
-    if (!due) return;
-    const gint64 wait = std::max<gint64>(*due - g_get_monotonic_time(), 0);
-    retrySource_ = g_timeout_add(static_cast<guint>((wait + 999) / 1000), OnRetry, this);
+    const auto set = [this](guint& source, std::optional<std::int64_t> at, GSourceFunc call) {
+        if (source != 0) g_source_remove(source);
+        source = 0;
+        if (!at) return;
+        const gint64 wait = std::max<gint64>(*at - g_get_monotonic_time(), 0);
+        source = g_timeout_add(static_cast<guint>((wait + 999) / 1000), call, this);
+    };
+    set(retrySource_, retries_.NextAttempt(), OnRetry);
+    set(deadlineSource_, retries_.GiveUpAt(), OnDeadline);
 }
 
 // A load still in flight goes first (the engine starts a load's successor before it reports
@@ -359,21 +376,34 @@ gboolean WebPane::OnRetry(gpointer self) {
     return G_SOURCE_REMOVE;
 }
 
+// The load is stopped; its failure then goes as one whose server cannot be reached.
+gboolean WebPane::OnDeadline(gpointer self) {
+    auto* pane = static_cast<WebPane*>(self);
+    pane->deadlineSource_ = 0;
+    pane->givingUp_ = true;
+    webkit_web_view_stop_loading(pane->view_);
+    return G_SOURCE_REMOVE;
+}
+
 // The desktop's word on the network counts only while an attempt waits; the monitor is the
-// process's own and outlives the pane.
+// process's own and outlives the pane. Its property is the word: every monitor notifies it
+// when it changes, where "network-changed" is not the same signal from one to the next
+// (NetworkManager's monitor sends it only for the kernel's routes, with their availability,
+// not for NetworkManager's own word).
 void WebPane::WatchNetwork(bool watch) {
     if (watch == (network_ != nullptr)) return;
     if (watch) {
         network_ = g_network_monitor_get_default();
-        g_signal_connect(network_, "network-changed", G_CALLBACK(OnNetworkChanged), this);
+        g_signal_connect(network_, "notify::network-available", G_CALLBACK(OnNetworkAvailable),
+                         this);
     } else {
         g_signal_handlers_disconnect_by_data(network_, this);
         network_ = nullptr;
     }
 }
 
-void WebPane::OnNetworkChanged(GNetworkMonitor*, gboolean available, gpointer self) {
-    if (!available) return;
+void WebPane::OnNetworkAvailable(GObject* monitor, GParamSpec*, gpointer self) {
+    if (!g_network_monitor_get_network_available(G_NETWORK_MONITOR(monitor))) return;
     auto* pane = static_cast<WebPane*>(self);
     pane->retries_.NetworkBack(g_get_monotonic_time());
     pane->Reschedule();

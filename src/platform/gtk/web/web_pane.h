@@ -2,8 +2,8 @@
 // address as soon as it is made, hidden or not, and behaving as a browser's host should:
 // its keys and zoom, the page's dialogs, a film on the whole screen, and a web process that
 // ends on its own replaced (at most three times a minute, then a page of the program's own
-// says so, with a link to try again), and a page whose server cannot be reached shown as a
-// page of the program's own until it is asked for again, by itself.
+// says so, with a link to try again), and a page whose server cannot be reached (or does not
+// answer in time) shown as a page of the program's own until it is asked for again, by itself.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -76,7 +76,8 @@ private:
     static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* address, GError* error,
                                  gpointer self);
     static gboolean OnRetry(gpointer self);
-    static void OnNetworkChanged(GNetworkMonitor*, gboolean available, gpointer self);
+    static gboolean OnDeadline(gpointer self);
+    static void OnNetworkAvailable(GObject* monitor, GParamSpec*, gpointer self);
     static void OnProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
     static void OnMap(GtkWidget*, gpointer self);
     static gboolean OnDraw(GtkWidget*, cairo_t*, gpointer self);
@@ -93,6 +94,8 @@ private:
     RetrySchedule retries_;
     std::string retryAddress_;
     guint retrySource_ = 0;
+    guint deadlineSource_ = 0;            // while the load in flight waits for its server's answer
+    bool givingUp_ = false;               // the load in flight is being stopped at its deadline
     GNetworkMonitor* network_ = nullptr;  // the desktop's, watched while an attempt waits
     bool ownPageNext_ = false;            // the next load to start is a page of the program's own
     bool ownPage_ = false;                // the load in flight is
