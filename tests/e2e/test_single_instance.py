@@ -20,7 +20,9 @@ LAUNCH_TOKENS = ["DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN"]
 # own "no such service", as a copy whose name is changing hands does; it says "owned" once it
 # holds the name. Run by the system's interpreter, which has GLib's bindings.
 UNANSWERING_COPY = r"""
+import sys
 from gi.repository import Gio, GLib
+ID = sys.argv[1]
 ACTIONS = Gio.DBusNodeInfo.new_for_xml(
     "<node><interface name='org.gtk.Actions'><method name='DescribeAll'>"
     "<arg type='a{s(bgav)}' direction='out'/></method></interface></node>").interfaces[0]
@@ -29,10 +31,10 @@ def refuse(connection, sender, path, interface, method, parameters, invocation):
     invocation.return_dbus_error("org.freedesktop.DBus.Error.ServiceUnknown", "changing hands")
 
 def owned(connection, name):
-    connection.register_object("/marovi/musicbox", ACTIONS, refuse, None, None)
+    connection.register_object("/" + ID.replace(".", "/"), ACTIONS, refuse, None, None)
     print("owned", flush=True)
 
-Gio.bus_own_name(Gio.BusType.SESSION, "marovi.musicbox", Gio.BusNameOwnerFlags.NONE, None, owned, None)
+Gio.bus_own_name(Gio.BusType.SESSION, ID, Gio.BusNameOwnerFlags.NONE, None, owned, None)
 GLib.MainLoop().run()
 """
 SYSTEM_PYTHON = "/usr/bin/python3"
@@ -232,7 +234,8 @@ class SingleInstanceTest(DesktopTest):
     def test_a_second_start_that_is_not_answered_asks_again_after_pauses(self):
         # The name is held by a copy that answers nothing but "no such service": the start
         # asks again (for up to two minutes), each time after a longer pause, not at once.
-        owner = self.desktop.spawn([SYSTEM_PYTHON, "-c", UNANSWERING_COPY], stdout=subprocess.PIPE, text=True)
+        owner = self.desktop.spawn([SYSTEM_PYTHON, "-c", UNANSWERING_COPY, APPLICATION_ID], stdout=subprocess.PIPE,
+                                   text=True)
         self.addCleanup(owner.kill)
         self.assertEqual(owner.stdout.readline().strip(), "owned")
         questions = tempfile.mktemp(prefix="musicbox-bus-")
