@@ -171,7 +171,8 @@ class StatusNotifierItemTest(DesktopTest):
                             f"opened: {self.recorder.opened()}")
             self.assertEqual(self.recorder.opened()[base + position - 1],
                              f"http://127.0.0.1:{self.site.port}{path}")
-            wait_for(lambda: not program.popup_menus())
+            # Closed before the next one is asked for: a menu still open would pass for it.
+            self.assertTrue(wait_for(lambda: not program.popup_menus()), "the menu closes with the choice")
         self.assertEqual(len(self.recorder.opened()), base + len(LINKS))
 
         # The exit item ends the program at once, and the icon goes with it.
