@@ -658,18 +658,10 @@ class Program:
     def web_processes(self):
         return len(self.web_process_pids())
 
-    def boxes(self, width, height, timeout=10.0):
-        """Where the frame's controls are: the program itself does not say (see
-        TracedProgram.boxes)."""
-        raise AssertionError("only the traced program says where it placed its controls: start TracedProgram")
-
     def laid_out(self, width, height):
-        """Where the program placed the frame's controls for a window of this size (see
-        boxes); fails the case if its last layout is not for that size within 10 seconds."""
-        boxes = self.boxes(width, height)
-        assert boxes is not None, f"the program laid its frame out for a window of {width} x {height}: " \
-                                  f"{self.lines_starting('boxes ')[-1:]}"
-        return boxes
+        """Where the frame's controls are: the program itself does not say (see
+        TracedProgram.laid_out)."""
+        raise AssertionError("only the traced program says where it placed its controls: start TracedProgram")
 
     def stop(self):
         if self.process.poll() is None:
@@ -808,3 +800,11 @@ class TracedProgram(Program):
                     found[words[at]] = tuple(int(n) for n in words[at + 1:at + 5])
             return found if size == (width, height) else None
         return wait_for(laid_out, timeout)
+
+    def laid_out(self, width, height):
+        """Where the program placed the frame's controls for a window of this size (see
+        boxes); fails the case if its last layout is not for that size within 10 seconds."""
+        boxes = self.boxes(width, height)
+        assert boxes is not None, f"the program laid its frame out for a window of {width} x {height}: " \
+                                  f"{self.lines_starting('boxes ')[-1:]}"
+        return boxes
