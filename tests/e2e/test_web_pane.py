@@ -18,9 +18,8 @@ import tempfile
 import unittest
 import urllib.request
 
-from desktop import (BINARY, CAPTION_BUTTONS, SOURCE, DesktopTest, Program, TracedProgram, UrlRecorder, moved, near,
-                     process_name, settled, wait_for)
-from desktop import APPLICATION_ID
+from desktop import (APPLICATION_ID, BINARY, CAPTION_BUTTONS, SOURCE, DesktopTest, Program, TracedProgram, UrlRecorder,
+                     moved, near, process_name, settled, wait_for)
 
 MAIN = "/music/yyh/V4.1/index.htm"
 TEST = "/music/yyh/test/"
