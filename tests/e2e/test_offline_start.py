@@ -236,7 +236,8 @@ class OfflineStartTest(DesktopTest):
             pass
         Held.port, Held.log = port, log  # as a stopped site, for LateSite below
         self.assertTrue(wait_for(lambda: listening(port)), "the server listens")
-        program = self.start(site=Held)
+        # The traced program in the program's place, which says where it placed the close button.
+        program = self.start(TracedProgram, site=Held, one_copy=True)
         window = program.find()
         self.assertIsNotNone(window)
         # The start-up fetch gives up after 20 s of silence; then the window shows.

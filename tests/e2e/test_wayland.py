@@ -207,11 +207,11 @@ class WaylandDesktopTest(DesktopTest):
         def glyph(box):
             """The picture where the maximise and restore buttons lie, row by row: the two
             glyphs have the same mean colour."""
-            x, y, width, height = self.on_screen(frame_control("MaximizeButton", box[2]), *box[:2])
+            x, y, width, height = self.control(program, "MaximizeButton", box)
             shot = self.desktop.screenshot()
             return tuple(shot.mean(x, row, width, 1) for row in range(y, y + height))
         self.desktop.seat(*away)
-        maximise = wait_for(lambda: glyph(box) if self.caption_buttons_at(self.desktop.screenshot(), box) else None)
+        maximise = wait_for(lambda: glyph(box) if self.caption_buttons_at(program, self.desktop.screenshot(), box) else None)
         self.assertTrue(maximise, "the maximise button is drawn")
 
         # Tiled, sway's maximised window: the caption shows restore.
@@ -224,7 +224,7 @@ class WaylandDesktopTest(DesktopTest):
 
         # Into the tray, and back as a panel brings it: sway floats the window it maps again
         # (the tests' rule), not maximised, and the caption shows maximise again.
-        self.click_control("MinimizeButton", tiled)
+        self.click_control(program, "MinimizeButton", tiled)
         self.assertTrue(wait_for(lambda: program.window(timeout=0) is None), "the window left the screen")
         self.desktop.seat(*away)
         states = len(program.lines_starting("input state"))
@@ -234,7 +234,7 @@ class WaylandDesktopTest(DesktopTest):
         self.assertTrue(wait_for(lambda: "input state" in program.lines_starting("input state")[states:]),
                         program.trace()[-5:])
         self.assertTrue(wait_for(lambda: glyph(rect(program.window())) == maximise), "maximise shows again")
-        self.shot("back_from_the_tray_untiled", lambda s: self.caption_buttons_at(s, rect(program.window())))
+        self.shot("back_from_the_tray_untiled", lambda s: self.caption_buttons_at(program, s, rect(program.window())))
 
     def test_minimise_to_the_tray_and_back_by_its_icon(self):
         program, window = self.start()
