@@ -6,7 +6,9 @@ takes the sound as fast as it comes would make the engine decode as fast as it c
 page is the demo site's tone page: a looping tone under a picture redrawn every frame.
 
 For each round the program is started, measured for WINDOW seconds with its window shown,
-sent to the tray with its minimise button and measured for as long again. Prints the
+sent to the tray with its minimise button and measured for as long again. The program is its
+traced build in its place (tests/support/traced_program.cpp, as one copy on the bus), which
+says where it placed the minimise button; it writes a line only when something reaches it. Prints the
 medians in cores (processor seconds a second of the clock), from /proc/PID/stat (utime and
 stime) of every process of the tree at the start and the end of each window.
 
@@ -19,7 +21,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from desktop import Desktop, Program, Site, descendants, process_name, wait_for  # noqa: E402
+from desktop import Desktop, Site, TracedProgram, descendants, process_name, wait_for  # noqa: E402
 
 BUILD = sys.argv[1] if len(sys.argv) > 1 else "build/default"
 ROUNDS = int(sys.argv[2]) if len(sys.argv) > 2 else 3
@@ -76,7 +78,8 @@ def one_round(rows):
     try:
         server = desktop.start_sound_server()
         site = Site(desktop, main_page=TONE_PAGE)
-        program = Program(desktop, site, command=[os.path.join(BUILD, "marovi-musicbox")])
+        program = TracedProgram(desktop, site, one_copy=True,
+                                binary=os.path.join(BUILD, "tests", "musicbox_traced_program"))
         try:
             window = program.shown_window()
             assert wait_for(lambda: program.tray_icon(window), timeout=20), "the icon sits in the tray"

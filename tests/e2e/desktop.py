@@ -1,8 +1,9 @@
 """A desktop without a display for tests and benchmarks: Xvfb, openbox and a tint2 panel,
 the demo site on a port of its own, and screenshots read without ImageMagick's convert.
-For the real-window tests also: the program and its windows, the frame's controls by name,
-a base class for the cases that share a desktop, and settled(), which waits out what must
-not happen by a later action on the same way."""
+For the real-window tests also: the program and its windows, the frame's controls by name
+where the traced program says it placed them, a base class for the cases that share a
+desktop, and settled(), which waits out what must not happen by a later action on the same
+way."""
 import ctypes
 import os
 import re
@@ -27,34 +28,20 @@ APPLICATION_ID = "org.example.MaroviMusicBox"  # the program's id on the desktop
 TITLE = "^Marovi音乐盒$"
 DIALOG_TITLE = "^Marovi音乐盒消息$"
 
-# The frame's controls that the tests press or look at, by the program's names for them. The
-# hyperlink boxes stay where the form puts them. The caption buttons, 23 pixels a side, sit on
-# the title strip, below the top edge's strip, and the layout places them from the window's
-# right edge: the close button 3 pixels in, the maximise and restore buttons 26, the minimise
-# button 23 left of the close button.
-WINDOW_WIDTH = 684  # as the program starts
-BUTTON = 23
-CAPTION_TOP = 4
-BUTTON_LEFT = {
-    "CloseButton": lambda width: width - BUTTON - 3,
-    "MaximizeButton": lambda width: width - BUTTON - 26,
-    "RestoreButton": lambda width: width - BUTTON - 26,
-    "MinimizeButton": lambda width: width - BUTTON - 3 - BUTTON - 23,
-}
+# The frame's controls are named as the program names them (CloseButton, HomeLink, ...); where
+# each is, the traced program says (TracedProgram.boxes): the tests keep no layout of their own.
 CAPTION_BUTTONS = ("MinimizeButton", "MaximizeButton", "CloseButton")  # as a window not maximised shows them
-LINKS = {"HomeLink": (20, 5, 62, 17), "BuyDiscLink": (542, 6, 50, 16)}
 # Parts of a caption button's images, within its box: the glyph, and the left edge of the
 # bevel that the hover image draws (black in the normal one).
 GLYPH = (6, 6, 11, 11)
 BEVEL_EDGE = (1, 8, 1, 6)
 
 
-def frame_control(name, width=WINDOW_WIDTH):
-    """Where a control of the frame is in a window `width` pixels wide, as (left, top, width,
-    height) in the window."""
-    if name in LINKS:
-        return LINKS[name]
-    return BUTTON_LEFT[name](width), CAPTION_TOP, BUTTON, BUTTON
+def from_right_edge(box, width):
+    """A box in a window `width` pixels wide with its left edge counted from the window's right
+    edge: the same at every width for a control that keeps its place from that edge, as the
+    caption buttons do."""
+    return box[0] - width, box[1], box[2], box[3]
 
 
 def moved(box, x, y):
@@ -502,8 +489,10 @@ class UrlRecorder:
 
 
 class Window:
-    def __init__(self, desktop, wid):
-        self.desktop, self.id = desktop, wid
+    def __init__(self, desktop, wid, program=None):
+        """A window of the desktop; of `program` (a Program) if given, which says where the
+        frame's controls are in it."""
+        self.desktop, self.id, self.program = desktop, wid, program
 
     def info(self):
         out = self.desktop.run("xwininfo", "-id", self.id)
@@ -523,11 +512,20 @@ class Window:
         i = self.info()
         self.desktop.click(i["x"] + x, i["y"] + y, button)
 
+    def box(self, name):
+        """Where a control of the frame is in the window, as (left, top, width, height): where
+        the program placed it for the window's size now (see TracedProgram.boxes)."""
+        return self._box(name, self.info())
+
     def control(self, name):
-        """Where a control of the frame is on the screen, as the layout puts it for the
-        window's place and width now (see frame_control)."""
+        """Where a control of the frame is on the screen: its box (see box) on the window's
+        place now."""
         i = self.info()
-        return moved(frame_control(name, i["width"]), i["x"], i["y"])
+        return moved(self._box(name, i), i["x"], i["y"])
+
+    def _box(self, name, info):
+        assert self.program is not None, "a window of a program"
+        return self.program.laid_out(info["width"], info["height"])[name]
 
     def press(self, name, button=1):
         """A click on the middle of a control of the frame."""
@@ -567,18 +565,18 @@ class Window:
             "override-redirect" in self.desktop.run("xwininfo", "-id", self.id, "-wm").lower()
 
 
-def main_window(desktop, pid, title=TITLE, shown_only=False):
-    """The window of a process with this title, or None. Its tray icon in an XEmbed tray
-    bears the same title and may come first: a window with _XEMBED_INFO, or one no larger
-    than a tray icon (64 pixels a side, in case it is found before it is embedded), is
-    passed over."""
+def main_window(desktop, pid, title=TITLE, shown_only=False, program=None):
+    """The window of a process with this title, or None (a window of `program`, if given:
+    see Window). Its tray icon in an XEmbed tray bears the same title and may come first: a
+    window with _XEMBED_INFO, or one no larger than a tray icon (64 pixels a side, in case it
+    is found before it is embedded), is passed over."""
     shown = ["--onlyvisible"] if shown_only else []
     for wid in desktop.run("xdotool", "search", "--all", *shown, "--pid", str(pid), "--name", title).split():
         if "_XEMBED_INFO(" in desktop.run("xprop", "-id", wid, "_XEMBED_INFO"):
             continue
         info = Window(desktop, wid).info()
         if info and (info["width"] > 64 or info["height"] > 64):
-            return Window(desktop, wid)
+            return Window(desktop, wid, program)
     return None
 
 
@@ -610,7 +608,8 @@ class Program:
 
     def find(self, title=TITLE, timeout=10.0):
         """The program's window with this title (see main_window)."""
-        return wait_for(lambda: main_window(self.desktop, self.process.pid, title), timeout=timeout, step=0.02)
+        return wait_for(lambda: main_window(self.desktop, self.process.pid, title, program=self), timeout=timeout,
+                        step=0.02)
 
     def shown_window(self):
         window = self.find()
@@ -624,7 +623,7 @@ class Program:
         ones transient for it, such as its dialogs."""
         shown_only = ["--onlyvisible"] if shown else []
         named = ["--name", title] if title is not None else []
-        found = [Window(self.desktop, wid) for wid in self.desktop.run(
+        found = [Window(self.desktop, wid, self) for wid in self.desktop.run(
             "xdotool", "search", "--all", *shown_only, "--pid", str(self.process.pid), *named).split()]
         return [w for w in found if transient_for is None or w.transient_for() == transient_for.id]
 
@@ -658,6 +657,11 @@ class Program:
 
     def web_processes(self):
         return len(self.web_process_pids())
+
+    def laid_out(self, width, height):
+        """Where the frame's controls are: the program itself does not say (see
+        TracedProgram.laid_out)."""
+        raise AssertionError("only the traced program says where it placed its controls: start TracedProgram")
 
     def stop(self):
         if self.process.poll() is None:
@@ -744,11 +748,14 @@ class DesktopTest(unittest.TestCase):
 
 class TracedProgram(Program):
     """The program with a trace of what reaches its host (tests/support/traced_program.cpp),
-    optionally running one of its scenarios instead of the program's own bindings."""
+    optionally running one of its scenarios instead of the program's own bindings. It runs
+    beside any copy already running on the session bus, unless `one_copy`: then, as the
+    program does, it hands over to such a copy, and a later start hands over to it. `binary`
+    runs another build of it."""
 
-    def __init__(self, desktop, site, scenario=None, env=None):
-        super().__init__(desktop, site, env, [TRACED] + ([scenario] if scenario else []),
-                         stdout=subprocess.PIPE)
+    def __init__(self, desktop, site, scenario=None, env=None, without=(), one_copy=False, binary=TRACED):
+        super().__init__(desktop, site, env, [binary] + (["--one-copy"] if one_copy else []) +
+                         ([scenario] if scenario else []), stdout=subprocess.PIPE, without=without)
         os.set_blocking(self.process.stdout.fileno(), False)
         self.lines = []
         self._partial = b""
@@ -779,3 +786,25 @@ class TracedProgram(Program):
 
     def lines_starting(self, prefix):
         return [line for line in self.trace() if line.startswith(prefix)]
+
+    def boxes(self, width, height, timeout=10.0):
+        """Where the program placed the frame's controls, by name, as (left, top, width, height)
+        in the window: the trace's boxes lines taken together, once the last of them is for a
+        window of this size (in the program's model); None if it is not within the timeout."""
+        def laid_out():
+            size, found = None, {}
+            for line in self.lines_starting("boxes "):
+                words = line.split()
+                size = int(words[1]), int(words[2])
+                for at in range(3, len(words), 5):
+                    found[words[at]] = tuple(int(n) for n in words[at + 1:at + 5])
+            return found if size == (width, height) else None
+        return wait_for(laid_out, timeout)
+
+    def laid_out(self, width, height):
+        """Where the program placed the frame's controls for a window of this size (see
+        boxes); fails the case if its last layout is not for that size within 10 seconds."""
+        boxes = self.boxes(width, height)
+        assert boxes is not None, f"the program laid its frame out for a window of {width} x {height}: " \
+                                  f"{self.lines_starting('boxes ')[-1:]}"
+        return boxes

@@ -9,7 +9,7 @@ Environment: MUSICBOX_TRACED_PROGRAM, MUSICBOX_BINARY, MUSICBOX_SCREENSHOTS.
 import os
 import unittest
 
-from desktop import SHOTS, DesktopTest, TracedProgram, centre, frame_control, wait_for
+from desktop import SHOTS, DesktopTest, TracedProgram, centre, wait_for
 from gnome_desktop import GnomeDesktop, GnomeProgram, MutterX11Desktop
 
 TITLE = "Marovi音乐盒"
@@ -49,9 +49,10 @@ class GnomeShellTest(DesktopTest):
         return program, window
 
     def click_control(self, program, name, window):
-        """A click on a control of the frame, once the program has taken it."""
-        x, y, width, _ = rect(window)
-        control = frame_control(name, width)
+        """A click on a control of the frame, where the program placed it for the window's size
+        (see TracedProgram.boxes), once the program has taken it."""
+        x, y, width, height = rect(window)
+        control = program.laid_out(width, height)[name]
         clicks = len(program.lines_starting("input click "))
         self.desktop.click(*centre((control[0] + x, control[1] + y, control[2], control[3])))
         self.assertTrue(wait_for(lambda: program.lines_starting("input click ")[clicks:] == ["input click " + name]),

@@ -6,7 +6,7 @@ up with nobody touching anything; a server that never answers leaves the frame u
 network of the test's own, the page comes as soon as the desktop says the network is back,
 and a network that comes and goes every second does not make the program ask each time.
 
-Environment: MUSICBOX_BINARY, MUSICBOX_SCREENSHOTS.
+Environment: MUSICBOX_BINARY, MUSICBOX_TRACED_PROGRAM, MUSICBOX_SCREENSHOTS.
 """
 import os
 import socket
@@ -16,7 +16,7 @@ import tempfile
 import time
 import unittest
 
-from desktop import BINARY, DIALOG_TITLE, SOURCE, DesktopTest, Site, wait_for
+from desktop import BINARY, DIALOG_TITLE, SOURCE, DesktopTest, Site, TracedProgram, wait_for
 
 MAIN = "/music/yyh/V4.1/index.htm"
 TEST = "/music/yyh/test/"
@@ -208,7 +208,8 @@ class OfflineStartTest(DesktopTest):
 
         class Silent:
             port = silent.getsockname()[1]
-        program = self.start(site=Silent)
+        # The traced program in the program's place, which says where it placed the close button.
+        program = self.start(TracedProgram, site=Silent, one_copy=True)
         window = program.find()
         self.assertIsNotNone(window)
         # The start-up fetch gives up after 20 s of silence; then the window shows.
@@ -235,7 +236,8 @@ class OfflineStartTest(DesktopTest):
             pass
         Held.port, Held.log = port, log  # as a stopped site, for LateSite below
         self.assertTrue(wait_for(lambda: listening(port)), "the server listens")
-        program = self.start(site=Held)
+        # The traced program in the program's place, which says where it placed the close button.
+        program = self.start(TracedProgram, site=Held, one_copy=True)
         window = program.find()
         self.assertIsNotNone(window)
         # The start-up fetch gives up after 20 s of silence; then the window shows.

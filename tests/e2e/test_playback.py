@@ -8,13 +8,16 @@ The pace is the page's: it reports the position of its tone with its own clock, 
 stretch of time the position moves on as that clock does (a sink that takes the sound
 faster than real time would let it run ahead; a stopped stream, behind).
 
-Environment: MUSICBOX_BINARY, MUSICBOX_SCREENSHOTS.
+The program is the traced one in the program's place (one copy on the bus, its streams named
+as the program names them), which says where it placed its minimise button.
+
+Environment: MUSICBOX_TRACED_PROGRAM, MUSICBOX_SCREENSHOTS.
 """
 import re
 import time
 import unittest
 
-from desktop import APPLICATION_ID, DesktopTest, wait_for
+from desktop import APPLICATION_ID, DesktopTest, TracedProgram, wait_for
 
 TONE_PAGE = "/music/yyh/test/tone.htm"
 TONE_SECONDS = 60  # the length of the page's tone, which loops
@@ -72,7 +75,7 @@ class PlaybackTest(DesktopTest):
 
     def test_the_music_plays_on_at_its_pace_from_the_tray_under_the_programs_name(self):
         site = self.start_site(main_page=TONE_PAGE)
-        program = self.start(site=site)
+        program = self.start(TracedProgram, site=site, one_copy=True)
         window = program.shown_window()
         icon = wait_for(lambda: program.tray_icon(window), timeout=20)
         self.assertIsNotNone(icon, "the icon sits in the tray")

@@ -6,7 +6,11 @@ They check what only a real desktop shows: where the window is and when it is ma
 that the window manager's sizing stops at the minimum, maximise and restore, minimise,
 the close dialog, what the panes show, and that the main page's music plays.
 
-Environment: MUSICBOX_BINARY (the program), MUSICBOX_SCREENSHOTS (where pictures go).
+The cases that press the frame's controls or look at them run the traced program, which
+says where it placed them (see TracedProgram.boxes); as one copy on the bus, as the program.
+
+Environment: MUSICBOX_BINARY (the program), MUSICBOX_TRACED_PROGRAM (the program with a
+trace), MUSICBOX_SCREENSHOTS (where pictures go).
 """
 import contextlib
 import os
@@ -16,8 +20,12 @@ import socket
 import subprocess
 import unittest
 
-from desktop import (BEVEL_EDGE, BINARY, CAPTION_BUTTONS, DIALOG_TITLE, GLYPH, Desktop, DesktopTest, Program, Site,
-                     TracedProgram, centre, frame_control, main_page_shows, moved, part, settled, wait_for)
+from desktop import (BEVEL_EDGE, BINARY, CAPTION_BUTTONS, DIALOG_TITLE, GLYPH, Desktop, DesktopTest, Site, TracedProgram,
+                     centre, from_right_edge, main_page_shows, part, settled, wait_for)
+
+# A point of the title strip, in the window, that no link, label or button lies over at any
+# width: a press there is the strip's.
+ON_THE_TITLE_STRIP = (300, 12)
 
 
 class RealWindowTest(DesktopTest):
@@ -62,14 +70,21 @@ class RealWindowTest(DesktopTest):
     def test_a_drag_below_the_minimum_stops_at_200_by_150(self):
         program = self.start(TracedProgram)
         window = program.shown_window()
-        x, y, _, _ = window.geometry()
-        self.desktop.drag((x + 682, y + 475), (x + 82, y + 75),
+        x, y, width, _ = window.geometry()
+        before = {name: window.box(name) for name in CAPTION_BUTTONS}
+        grip = centre(window.control("GripBottomRight"))
+        self.desktop.drag(grip, (grip[0] - 600, grip[1] - 400),
                           pressed=lambda: "input press GripBottomRight" in program.trace(),
                           arrived=lambda: window.geometry() == (x, y, 200, 150))
         self.assertTrue(wait_for(lambda: window.geometry() == (x, y, 200, 150), timeout=5),
                         f"ended at {window.geometry()}")
-        # The caption buttons sit where the layout puts them at 200 x 150.
-        buttons = [moved(frame_control(name, 200), x, y) for name in CAPTION_BUTTONS]
+        # The caption buttons keep their places from the right edge, inside the window, and are
+        # drawn there.
+        for name in CAPTION_BUTTONS:
+            box = window.box(name)
+            self.assertEqual(from_right_edge(box, 200), from_right_edge(before[name], width), name)
+            self.assertTrue(0 <= box[0] and box[0] + box[2] <= 200 and box[1] + box[3] <= 150, f"{name}: {box}")
+        buttons = [window.control(name) for name in CAPTION_BUTTONS]
 
         def buttons_drawn(shot):
             return all(sum(shot.mean(*b)) > 3 for b in buttons)
@@ -78,7 +93,7 @@ class RealWindowTest(DesktopTest):
         self.assertEqual(shot.mean(x + 201, y + 20, 40, 40), (0, 0, 0))
 
     def test_maximise_fills_the_work_area_and_restore_goes_to_its_place(self):
-        program = self.start()
+        program = self.start(TracedProgram, one_copy=True)
         window = program.shown_window()
         window.press("MaximizeButton")
         area = self.desktop.work_area()
@@ -90,37 +105,38 @@ class RealWindowTest(DesktopTest):
                         f"restored to {window.geometry()}")
 
     def test_title_icon_and_pointer_shapes(self):
-        program = self.start()
+        program = self.start(TracedProgram, one_copy=True)
         window = program.shown_window()
         name = self.desktop.run("xprop", "-id", window.id, "_NET_WM_NAME")
         self.assertEqual(name.strip(), '_NET_WM_NAME(UTF8_STRING) = "Marovi音乐盒"')
         icons = re.findall(r"Icon \((\d+) x (\d+)\)", self.desktop.run("xprop", "-id", window.id, "_NET_WM_ICON"))
         self.assertEqual(icons, [("32", "32")], "the program icon, 32 x 32")
-        x, y, w, h = window.geometry()
-        # (point in the window, the shape the form gives the control there)
-        shapes = [((1, h // 2), "ew-resize"),           # EdgeLeft: west-east
-                  ((w // 2, 1), "ns-resize"),           # EdgeTop: north-south
-                  ((2, 12), "nwse-resize"),             # GripTopLeft
-                  ((w - 3, 12), "nesw-resize"),         # GripTopRight
-                  ((1, h - 7), "nesw-resize"),          # GripBottomLeft
-                  ((w - 2, h - 7), "nwse-resize"),      # GripBottomRight
-                  (centre(frame_control("CloseButton", w)), "pointer"),  # the hand
-                  ((300, 12), "default")]               # TitleStrip: the arrow
-        for (px, py), shape in shapes:
+        x, y = window.geometry()[:2]
+        # (control, where in the window, the shape the form gives it)
+        shapes = [("EdgeLeft", centre(window.box("EdgeLeft")), "ew-resize"),  # west-east
+                  ("EdgeTop", centre(window.box("EdgeTop")), "ns-resize"),    # north-south
+                  ("GripTopLeft", centre(window.box("GripTopLeft")), "nwse-resize"),
+                  ("GripTopRight", centre(window.box("GripTopRight")), "nesw-resize"),
+                  ("GripBottomLeft", centre(window.box("GripBottomLeft")), "nesw-resize"),
+                  ("GripBottomRight", centre(window.box("GripBottomRight")), "nwse-resize"),
+                  ("CloseButton", centre(window.box("CloseButton")), "pointer"),  # the hand
+                  ("TitleStrip", ON_THE_TITLE_STRIP, "default")]                 # the arrow
+        for control, (px, py), shape in shapes:
             self.desktop.point(x + px, y + py)
             self.assertTrue(wait_for(lambda: self.desktop.cursor_name() == shape, timeout=3),
-                            f"at {(px, py)}: {self.desktop.cursor_name()} != {shape}")
+                            f"{control} at {(px, py)}: {self.desktop.cursor_name()} != {shape}")
 
     def test_double_clicks_on_the_title_strips_maximise_and_restore(self):
         program = self.start()
         window = program.shown_window()
         area = self.desktop.work_area()
         i = window.info()
+        px, py = ON_THE_TITLE_STRIP
         # The first press of each double-click would start a move; it must not eat the second.
-        self.desktop.run("xdotool", "mousemove", str(i["x"] + 300), str(i["y"] + 12), "click",
+        self.desktop.run("xdotool", "mousemove", str(i["x"] + px), str(i["y"] + py), "click",
                          "--repeat", "2", "--delay", "80", "1")
         self.assertTrue(wait_for(lambda: window.geometry() == area), f"{window.geometry()} != {area}")
-        self.desktop.run("xdotool", "mousemove", str(area[0] + 300), str(area[1] + 12), "click",
+        self.desktop.run("xdotool", "mousemove", str(area[0] + px), str(area[1] + py), "click",
                          "--repeat", "2", "--delay", "80", "1")
         self.assertTrue(wait_for(lambda: window.geometry() == (378, 200, 684, 480)),
                         f"restored to {window.geometry()}")
@@ -128,23 +144,23 @@ class RealWindowTest(DesktopTest):
     def test_each_strip_sizes_the_window_by_its_own_edge(self):
         program = self.start(TracedProgram)
         window = program.shown_window()
-        # strip: (where to press, given the window's size), (drag), (change of x, y, w, h)
+        # strip, pressed in its middle: (drag), (change of x, y, w, h)
         strips = {
-            "EdgeLeft": (lambda w, h: (1, h // 2), (-20, 0), (-20, 0, 20, 0)),
-            "EdgeRight": (lambda w, h: (w - 2, h // 2), (20, 0), (0, 0, 20, 0)),
-            "EdgeTop": (lambda w, h: (w // 2, 1), (0, -20), (0, -20, 0, 20)),
-            "EdgeBottom": (lambda w, h: (w // 2, h - 2), (0, 20), (0, 0, 0, 20)),
-            "GripTopLeft": (lambda w, h: (2, 12), (-20, -20), (-20, -20, 20, 20)),
-            "GripTopRight": (lambda w, h: (w - 3, 12), (20, -20), (0, -20, 20, 20)),
-            "GripBottomLeft": (lambda w, h: (1, h - 7), (-20, 20), (-20, 0, 20, 20)),
-            "GripBottomRight": (lambda w, h: (w - 2, h - 7), (20, 20), (0, 0, 20, 20)),
+            "EdgeLeft": ((-20, 0), (-20, 0, 20, 0)),
+            "EdgeRight": ((20, 0), (0, 0, 20, 0)),
+            "EdgeTop": ((0, -20), (0, -20, 0, 20)),
+            "EdgeBottom": ((0, 20), (0, 0, 0, 20)),
+            "GripTopLeft": ((-20, -20), (-20, -20, 20, 20)),
+            "GripTopRight": ((20, -20), (0, -20, 20, 20)),
+            "GripBottomLeft": ((-20, 20), (-20, 0, 20, 20)),
+            "GripBottomRight": ((20, 20), (0, 0, 20, 20)),
         }
-        for name, (point, drag, change) in strips.items():
+        for name, (drag, change) in strips.items():
             x, y, w, h = window.geometry()
-            px, py = point(w, h)
+            px, py = centre(window.control(name))
             expected = (x + change[0], y + change[1], w + change[2], h + change[3])
             presses = program.trace().count("input press " + name)
-            self.desktop.drag((x + px, y + py), (x + px + drag[0], y + py + drag[1]), steps=5,
+            self.desktop.drag((px, py), (px + drag[0], py + drag[1]), steps=5,
                               pressed=lambda: program.trace().count("input press " + name) > presses,
                               arrived=lambda: window.geometry() == expected)
             self.assertTrue(wait_for(lambda: window.geometry() == expected, timeout=5),
@@ -154,7 +170,8 @@ class RealWindowTest(DesktopTest):
         program = self.start(TracedProgram)
         window = program.shown_window()
         x, y, w, h = window.geometry()
-        self.desktop.drag((x + 300, y + 12), (x + 380, y + 52), steps=8,
+        px, py = x + ON_THE_TITLE_STRIP[0], y + ON_THE_TITLE_STRIP[1]
+        self.desktop.drag((px, py), (px + 80, py + 40), steps=8,
                           pressed=lambda: "input press TitleStrip" in program.trace(),
                           arrived=lambda: window.geometry() == (x + 80, y + 40, w, h))
         self.assertTrue(wait_for(lambda: window.geometry() == (x + 80, y + 40, w, h)),
@@ -193,12 +210,11 @@ class RealWindowTest(DesktopTest):
             self.assertIn("MUSICBOX_VENDOR_HOST", result.stderr)
 
     def test_buttons_and_links_light_up_under_the_pointer(self):
-        program = self.start()
+        program = self.start(TracedProgram, one_copy=True)
         window = program.shown_window()
-        x, y, _, _ = window.geometry()
-        close = moved(frame_control("CloseButton"), x, y)
+        close = window.control("CloseButton")
         bevel, glyph = part(close, BEVEL_EDGE), part(close, GLYPH)
-        text = moved(frame_control("BuyDiscLink"), x, y)  # its caption
+        text = window.control("BuyDiscLink")  # its caption
         self.desktop.point(5, 5)
         # Painted, the glyph and the caption show; the screen may still be black before that.
         idle = self.desktop.screenshot_when(
@@ -220,7 +236,7 @@ class RealWindowTest(DesktopTest):
         self.assertTrue(abs(r - g) < 8 and abs(g - b) < 8, f"and is white otherwise: {(r, g, b)}")
 
     def test_minimise_hides_the_window(self):
-        program = self.start()
+        program = self.start(TracedProgram, one_copy=True)
         window = program.shown_window()
         # The window goes into the tray only once the panel's tray shows the icon; before
         # that, minimise keeps it on the taskbar. Wait for the tray to embed it.
@@ -273,7 +289,7 @@ class RealWindowTest(DesktopTest):
         self.assertTrue(window.minimised(), f"still minimised, not {window.wm_state()}")
 
     def test_the_close_button_asks_first(self):
-        program = self.start()
+        program = self.start(TracedProgram, one_copy=True)
         window = program.shown_window()
         # Away from the screen's centre, so that a question centred on the screen is told
         # from one centred on the window.
@@ -320,14 +336,16 @@ class MaximiseBesideThePanelTest(unittest.TestCase):
                 case.callback(desktop.close)
                 site = Site(desktop)
                 case.callback(site.stop)
-                program = Program(desktop, site)
+                program = TracedProgram(desktop, site, one_copy=True)
                 case.callback(program.stop)
                 window = program.shown_window()
+                restored = from_right_edge(window.box("CloseButton"), window.geometry()[2])
                 area = desktop.work_area()
                 self.assertTrue(expected_area(area), f"free area {area}")
                 window.press("MaximizeButton")
                 self.assertTrue(wait_for(lambda: window.geometry() == area), f"{window.geometry()} != {area}")
-                # The close button followed to the right edge of the free area.
+                # The close button followed to the right edge of the free area, and is drawn there.
+                self.assertEqual(from_right_edge(window.box("CloseButton"), area[2]), restored)
                 close = part(window.control("CloseButton"), GLYPH)
 
                 def close_button_drawn(shot):

@@ -1,6 +1,10 @@
 """One copy of the program at a time: a start while it runs brings the running copy's window
 forward and ends with 0; without a session bus every copy runs alone. The copy is known by
-the program's application id, on the bus and on its window, whatever name started it."""
+the program's application id, on the bus and on its window, whatever name started it.
+
+The copy shown in the tray is the traced program as one copy on the bus, as the program, so
+that it says where it placed its minimise button (see TracedProgram.boxes); the starts after
+it are the program's."""
 import ctypes
 import http.server
 import os
@@ -12,7 +16,7 @@ import threading
 import time
 import unittest
 
-from desktop import APPLICATION_ID, BINARY, CLIENT_MESSAGE, TITLE, DesktopTest, XEvent, wait_for
+from desktop import APPLICATION_ID, BINARY, CLIENT_MESSAGE, TITLE, DesktopTest, TracedProgram, XEvent, wait_for
 
 LAUNCH_TOKENS = ["DESKTOP_STARTUP_ID", "XDG_ACTIVATION_TOKEN"]
 
@@ -131,11 +135,13 @@ class SingleInstanceTest(DesktopTest):
         # A bus of each case's own: no copy of another case can be the one that answers.
         self.desktop.start_session_bus()
 
-    def start(self, env=None, site=None, without=(), command=None):
-        """The program, started as a launcher without startup notification starts it unless
-        `env` gives tokens."""
-        tokens = [name for name in LAUNCH_TOKENS if name not in (env or {})]
-        return super().start(site=site, env=env, command=command, without=tokens + list(without))
+    def start(self, env=None, site=None, without=(), command=None, traced=False):
+        """The program (the traced one in its place if `traced`), started as a launcher without
+        startup notification starts it unless `env` gives tokens."""
+        without = [name for name in LAUNCH_TOKENS if name not in (env or {})] + list(without)
+        if traced:
+            return super().start(TracedProgram, site=site, env=env, without=without, one_copy=True)
+        return super().start(site=site, env=env, command=command, without=without)
 
     def start_again(self, env=None):
         """Another start while the program runs: it hands over and ends with 0 at once."""
@@ -145,7 +151,7 @@ class SingleInstanceTest(DesktopTest):
         self.assertEqual(again.process.returncode, 0)
 
     def start_shown_in_tray(self):
-        program = self.start()
+        program = self.start(traced=True)
         window = program.shown_window()
         self.assertIsNotNone(wait_for(lambda: program.tray_icon(window), timeout=20), "in the tray")
         return program, window

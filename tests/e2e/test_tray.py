@@ -4,7 +4,11 @@ seen by a test watcher on a private session bus, the XEmbed fallback in trayer, 
 minimise button with no tray at all. The desktop's default handler for web addresses is a
 recorder set up through the XDG settings of the test, never a real browser.
 
-Environment: MUSICBOX_BINARY, MUSICBOX_SNI_WATCHER (the test watcher), MUSICBOX_SCREENSHOTS.
+The cases that press the frame's controls run the traced program, which says where it placed
+them (see TracedProgram.boxes); in the program's place, as one copy on the bus.
+
+Environment: MUSICBOX_BINARY, MUSICBOX_TRACED_PROGRAM, MUSICBOX_SNI_WATCHER (the test watcher),
+MUSICBOX_SCREENSHOTS.
 """
 import os
 import re
@@ -76,13 +80,13 @@ class StatusNotifierItemTest(DesktopTest):
         super().setUpClass()
         cls.recorder = UrlRecorder()
 
-    def start_watched(self, kind=Program, site=None, host=True, options=(), env=None):
+    def start_watched(self, kind=Program, site=None, host=True, options=(), env=None, **kwargs):
         """A watcher (with a host unless told, and the options given), then the program
-        (plain unless told) against the test's site or the one given, once its item has
-        registered."""
+        (plain unless told; `kwargs` go to its constructor) against the test's site or the one
+        given, once its item has registered."""
         watcher = Watcher(self.desktop, host=host, options=options)
         self.addCleanup(watcher.stop)
-        program = self.start(kind, site, env=dict(self.recorder.env, **(env or {})))
+        program = self.start(kind, site, env=dict(self.recorder.env, **(env or {})), **kwargs)
         self.assertTrue(wait_for(lambda: watcher.registered(), timeout=10), "the item registers")
         return watcher, program, watcher.registered()[-1]
 
@@ -113,7 +117,7 @@ class StatusNotifierItemTest(DesktopTest):
                                 "org.freedesktop.DBus.Properties.Get", "org.kde.StatusNotifierItem", name)
 
     def test_activate_brings_a_minimised_window_back_in_place(self):
-        watcher, program, item = self.start_watched()
+        watcher, program, item = self.start_watched(TracedProgram, one_copy=True)
         self.assertIn("false", self.item_property(item, "ItemIsMenu"))
         self.assertIn("Marovi音乐盒", self.item_property(item, "ToolTip"))
         pixmaps = self.item_property(item, "IconPixmap")
@@ -171,7 +175,8 @@ class StatusNotifierItemTest(DesktopTest):
                             f"opened: {self.recorder.opened()}")
             self.assertEqual(self.recorder.opened()[base + position - 1],
                              f"http://127.0.0.1:{self.site.port}{path}")
-            wait_for(lambda: not program.popup_menus())
+            # Closed before the next one is asked for: a menu still open would pass for it.
+            self.assertTrue(wait_for(lambda: not program.popup_menus()), "the menu closes with the choice")
         self.assertEqual(len(self.recorder.opened()), base + len(LINKS))
 
         # The exit item ends the program at once, and the icon goes with it.
@@ -212,7 +217,7 @@ class StatusNotifierItemTest(DesktopTest):
         self.assertTrue(wait_for(lambda: item in watcher.unregistered()), "the item is gone")
 
     def test_the_window_answers_while_a_panel_floods_the_menu_with_layout_requests(self):
-        watcher, program, item = self.start_watched()
+        watcher, program, item = self.start_watched(TracedProgram, one_copy=True)
         window = program.shown_window()
         base = len(self.recorder.opened())
         watcher.tell("flood 5", "flooding")
@@ -228,7 +233,7 @@ class StatusNotifierItemTest(DesktopTest):
         self.assertEqual(answered, sent, "and the menu answered every request")
 
     def test_a_watcher_that_does_not_list_the_item_keeps_the_window_on_the_taskbar(self):
-        watcher, program, _ = self.start_watched(options=["--unlisted"])
+        watcher, program, _ = self.start_watched(TracedProgram, options=["--unlisted"], one_copy=True)
         window = program.shown_window()
         self.assertTrue(wait_for(lambda: "items-asked" in watcher.read()), "the item reads the list")
         window.press("MinimizeButton")
@@ -238,7 +243,7 @@ class StatusNotifierItemTest(DesktopTest):
         self.assertTrue(wait_for(lambda: window.wm_state() == "Normal"), "the taskbar brings it back")
 
     def test_an_item_the_watcher_dropped_registers_again_and_the_window_stays_reachable(self):
-        watcher, program, item = self.start_watched(options=["--drop-after", "1000"])
+        watcher, program, item = self.start_watched(TracedProgram, options=["--drop-after", "1000"], one_copy=True)
         window = program.shown_window()
         self.assertTrue(wait_for(lambda: "dropped" in watcher.read(), timeout=10))
         self.assertTrue(wait_for(lambda: watcher.registered() == [item, item], timeout=10), "registered again")
@@ -249,7 +254,7 @@ class StatusNotifierItemTest(DesktopTest):
         self.assertTrue(wait_for(lambda: window.info()["mapped"]))
 
     def test_activate_hands_the_panels_token_to_the_display(self):
-        watcher, program, item = self.start_watched()
+        watcher, program, item = self.start_watched(TracedProgram, one_copy=True)
         window = program.shown_window()
         window.press("MinimizeButton")
         self.assertTrue(wait_for(window.hidden), f"withdrawn, not {window.wm_state()}")
@@ -283,7 +288,7 @@ class StatusNotifierItemTest(DesktopTest):
                 watcher.stop()
 
     def test_hyperlink_boxes_open_on_the_press_with_a_fallback_to_the_html_application(self):
-        watcher, program, item = self.start_watched()
+        watcher, program, item = self.start_watched(TracedProgram, one_copy=True)
         window = program.shown_window()
         before = len(self.recorder.opened())
         window.press("HomeLink")
@@ -325,7 +330,7 @@ class StatusNotifierItemTest(DesktopTest):
         self.assertTrue(wait_for(lambda: window.info()["mapped"], timeout=10))
 
     def test_a_watcher_without_a_host_keeps_the_window_on_the_taskbar(self):
-        watcher, program, _ = self.start_watched(host=False)
+        watcher, program, _ = self.start_watched(TracedProgram, host=False, one_copy=True)
         window = program.shown_window()
         window.press("MinimizeButton")
         self.assertTrue(wait_for(window.minimised), f"minimised, not {window.wm_state()}")
@@ -355,7 +360,7 @@ class StatusNotifierItemTest(DesktopTest):
         self.assertTrue(wait_for(window.minimised), f"back on the taskbar, not {window.wm_state()}")
 
     def test_the_window_answers_while_the_watcher_keeps_the_program_waiting(self):
-        watcher, program, _ = self.start_watched()
+        watcher, program, _ = self.start_watched(TracedProgram, one_copy=True)
         window = program.shown_window()
         self.assertTrue(wait_for(lambda: "host-asked" in watcher.read()), "the item knows of the panel")
         watcher.tell("hold", "holding")
@@ -423,7 +428,7 @@ class SessionBusLossTest(unittest.TestCase):
         site = Site(desktop)
         self.addCleanup(site.stop)
         watcher = Watcher(desktop)
-        program = Program(desktop, site, UrlRecorder().env)
+        program = TracedProgram(desktop, site, env=UrlRecorder().env, one_copy=True)
         self.addCleanup(program.stop)
         self.assertTrue(wait_for(lambda: watcher.registered(), timeout=10), "the item registers")
         window = program.shown_window()
@@ -452,11 +457,11 @@ class XEmbedTrayTest(DesktopTest):
                         "trayer is up")
         self.assertTrue(wait_for(lambda: self.desktop.selection_owner("_NET_SYSTEM_TRAY_S0")), "and is the tray")
 
-    def start_with_icon_in_trayer(self, kind=TracedProgram):
-        """trayer, then the program (traced unless told) with its window shown and its icon
-        in the tray."""
+    def start_with_icon_in_trayer(self, **kwargs):
+        """trayer, then the traced program (`kwargs` go to its constructor) with its window
+        shown and its icon in the tray."""
         self.start_trayer()
-        program = self.start(kind)
+        program = self.start(TracedProgram, **kwargs)
         window = program.shown_window()
         icon = wait_for(lambda: program.tray_icon(window), timeout=20)
         self.assertIsNotNone(icon, "the icon sits in the tray")
@@ -509,7 +514,7 @@ class XEmbedTrayTest(DesktopTest):
         self.assertEqual(program.trace().count("event MainWindow OnWillBeDestroyed 684 480"), 1)
 
     def test_a_click_restores_and_a_right_click_shows_the_menu(self):
-        program, window, icon = self.start_with_icon_in_trayer(Program)
+        program, window, icon = self.start_with_icon_in_trayer(one_copy=True)
         self.desktop.screenshot("xembed_tray")
         before = window.geometry()
         window.press("MinimizeButton")
@@ -525,7 +530,7 @@ class XEmbedTrayTest(DesktopTest):
         self.desktop.run("xdotool", "key", "Escape")
 
     def test_without_any_tray_minimise_keeps_the_window_on_the_taskbar(self):
-        program = self.start()
+        program = self.start(TracedProgram, one_copy=True)
         window = program.shown_window()
         window.press("MinimizeButton")
         self.assertTrue(wait_for(window.minimised), f"state {window.wm_state()}")

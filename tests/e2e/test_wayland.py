@@ -18,7 +18,7 @@ import subprocess
 import tempfile
 import unittest
 
-from desktop import BINARY, SHOTS, DesktopTest, centre, frame_control, near, wait_for
+from desktop import BINARY, CAPTION_BUTTONS, SHOTS, DesktopTest, centre, from_right_edge, near, wait_for
 from wayland_desktop import BAR_HEIGHT, SCREEN, WaylandDesktop, WaylandProgram
 from desktop import APPLICATION_ID
 
@@ -52,7 +52,7 @@ class WaylandDesktopTest(DesktopTest):
         def drawn():
             shown = program.window(timeout=0)
             return (shown and shown["border"] == "csd"
-                    and self.caption_buttons_at(self.desktop.screenshot(), rect(shown)) and shown)
+                    and self.caption_buttons_at(program, self.desktop.screenshot(), rect(shown)) and shown)
         window = wait_for(drawn, timeout=10)
         self.assertTrue(window, "the frame is drawn, with no title bar of sway's round it")
         return program, window
@@ -64,29 +64,41 @@ class WaylandDesktopTest(DesktopTest):
         shot.save(os.path.join(SHOTS, f"wayland_{name}.png"))
         return shot
 
-    def caption_buttons_at(self, shot, box, names=("MinimizeButton", "CloseButton")):
-        """Whether the skin's caption buttons are drawn where the layout puts them in a
-        window at `box` (they are black elsewhere)."""
-        x, y, width, _ = box
-        return all(sum(shot.mean(*self.on_screen(frame_control(name, width), x, y))) > 3 for name in names)
+    def caption_buttons_at(self, program, shot, box, names=("MinimizeButton", "CloseButton")):
+        """Whether the program has laid its frame out for a window of `box`'s size and the
+        skin's caption buttons are drawn where it placed them, with the window at `box` (they
+        are black elsewhere)."""
+        x, y, width, height = box
+        boxes = program.boxes(width, height, timeout=0)
+        return boxes is not None and all(sum(shot.mean(*self.on_screen(boxes[name], x, y))) > 3 for name in names)
+
+    @staticmethod
+    def caption_boxes(program, box):
+        """Where the program placed the caption buttons for a window of `box`'s size, each
+        counted from the window's right edge (see from_right_edge)."""
+        boxes = program.laid_out(*box[2:])
+        return {name: from_right_edge(boxes[name], box[2]) for name in CAPTION_BUTTONS}
 
     @staticmethod
     def on_screen(control, x, y):
         return control[0] + x, control[1] + y, control[2], control[3]
 
-    def click_control(self, name, box):
-        x, y, width, _ = box
-        self.desktop.click(*centre(self.on_screen(frame_control(name, width), x, y)))
+    def control(self, program, name, box):
+        """Where a control of the frame is on the screen, with the window at `box`: where the
+        program placed it for the window's size (see TracedProgram.boxes)."""
+        return self.on_screen(program.laid_out(*box[2:])[name], *box[:2])
+
+    def click_control(self, program, name, box):
+        self.desktop.click(*centre(self.control(program, name, box)))
 
     def swap_buttons(self, program, box, click, expect):
         """Clicks the button `click` of the maximise and restore pair and waits until the host
         has taken the click and the other button is drawn in its place (the two lie on top of
         each other; they differ in their glyphs)."""
-        x, y, width, _ = box
-        glyph = self.on_screen(frame_control(click, width), x, y)
+        glyph = self.control(program, click, box)
         before = self.desktop.screenshot().mean(*glyph)
         clicks = len(program.lines_starting("input click "))
-        self.click_control(click, box)
+        self.click_control(program, click, box)
         self.assertTrue(wait_for(lambda: program.lines_starting("input click ")[clicks:] == ["input click " + click]),
                         program.trace()[-5:])
         self.assertTrue(wait_for(lambda: self.desktop.screenshot().mean(*glyph) != before), f"{expect} shows")
@@ -104,7 +116,7 @@ class WaylandDesktopTest(DesktopTest):
 
         def skin_on_top(shot):
             # The caption strip's black at the window's top rows, the caption buttons drawn.
-            return max(shot.mean(x + 300, y, 200, 3)) < 16 and self.caption_buttons_at(shot, (x, y, width, height))
+            return max(shot.mean(x + 300, y, 200, 3)) < 16 and self.caption_buttons_at(program, shot, (x, y, width, height))
         shot = self.shot("no_title_bar", skin_on_top)
         self.assertTrue(skin_on_top(shot), f"the skin's top rows: {shot.mean(x + 300, y, 200, 3)}")
         above = shot.mean(x + 300, y - 12, 200, 8)
@@ -115,6 +127,7 @@ class WaylandDesktopTest(DesktopTest):
     def test_a_drag_on_the_caption_moves_and_a_corner_resizes(self):
         program, window = self.start()
         x, y, width, height = rect(window)
+        buttons = self.caption_boxes(program, rect(window))
 
         def box():
             return rect(program.window())
@@ -137,12 +150,14 @@ class WaylandDesktopTest(DesktopTest):
         self.assertTrue(wait_for(lambda: program.lines_starting("input geometry ")
                                  and program.lines_starting("input geometry ")[-1].split()[-2:]
                                  == [str(grown[2]), str(grown[3])]), program.lines_starting("input geometry ")[-3:])
-        shot = self.shot("resized", lambda s: self.caption_buttons_at(s, grown))
-        self.assertTrue(self.caption_buttons_at(shot, grown), "the caption buttons follow the right edge")
+        self.assertEqual(self.caption_boxes(program, grown), buttons, "the caption buttons follow the right edge")
+        shot = self.shot("resized", lambda s: self.caption_buttons_at(program, s, grown))
+        self.assertTrue(self.caption_buttons_at(program, shot, grown), "and are drawn there")
 
     def test_maximise_asks_the_compositor_and_a_tiled_window_takes_its_size(self):
         program, window = self.start()
         box = rect(window)
+        buttons = self.caption_boxes(program, box)
         # A floating window: sway refuses to maximise it. The skin's buttons are swapped all the
         # same, as where no work area is known, and restore brings back 684 x 480.
         self.swap_buttons(program, box, "MaximizeButton", "RestoreButton")
@@ -164,8 +179,9 @@ class WaylandDesktopTest(DesktopTest):
         tiled = rect(settled)
         self.assertGreaterEqual(tiled[1], BAR_HEIGHT, "below waybar")
         self.assertTrue(wait_for(lambda: "input state maximised" in program.trace()), program.trace()[-5:])
-        shot = self.shot("tiled", lambda s: self.caption_buttons_at(s, tiled))
-        self.assertTrue(self.caption_buttons_at(shot, tiled), "the caption buttons at the tile's right edge")
+        self.assertEqual(self.caption_boxes(program, tiled), buttons, "the caption buttons at the tile's right edge")
+        shot = self.shot("tiled", lambda s: self.caption_buttons_at(program, s, tiled))
+        self.assertTrue(self.caption_buttons_at(program, shot, tiled), "and drawn there")
         self.assertTrue(self.desktop.bar_shown(shot), "waybar stays visible")
 
         # The compositor said maximised, so the caption shows restore in place of maximise (a
@@ -179,8 +195,9 @@ class WaylandDesktopTest(DesktopTest):
         self.assertEqual(rect(program.window()), tiled)
         self.assertEqual(program.lines_starting("input geometry ")[-1].split()[-2:],
                          [str(tiled[2]), str(tiled[3])], "the layout's size is the compositor's")
-        shot = self.shot("tiled_after_restore", lambda s: self.caption_buttons_at(s, tiled))
-        self.assertTrue(self.caption_buttons_at(shot, tiled), "the caption buttons stay reachable")
+        self.assertEqual(self.caption_boxes(program, tiled), buttons, "the caption buttons stay at the right edge")
+        shot = self.shot("tiled_after_restore", lambda s: self.caption_buttons_at(program, s, tiled))
+        self.assertTrue(self.caption_buttons_at(program, shot, tiled), "the caption buttons stay reachable")
 
     def test_a_tiled_window_brought_back_from_the_tray_shows_the_caption_sway_gives_it(self):
         program, window = self.start()
@@ -190,11 +207,11 @@ class WaylandDesktopTest(DesktopTest):
         def glyph(box):
             """The picture where the maximise and restore buttons lie, row by row: the two
             glyphs have the same mean colour."""
-            x, y, width, height = self.on_screen(frame_control("MaximizeButton", box[2]), *box[:2])
+            x, y, width, height = self.control(program, "MaximizeButton", box)
             shot = self.desktop.screenshot()
             return tuple(shot.mean(x, row, width, 1) for row in range(y, y + height))
         self.desktop.seat(*away)
-        maximise = wait_for(lambda: glyph(box) if self.caption_buttons_at(self.desktop.screenshot(), box) else None)
+        maximise = wait_for(lambda: glyph(box) if self.caption_buttons_at(program, self.desktop.screenshot(), box) else None)
         self.assertTrue(maximise, "the maximise button is drawn")
 
         # Tiled, sway's maximised window: the caption shows restore.
@@ -207,7 +224,7 @@ class WaylandDesktopTest(DesktopTest):
 
         # Into the tray, and back as a panel brings it: sway floats the window it maps again
         # (the tests' rule), not maximised, and the caption shows maximise again.
-        self.click_control("MinimizeButton", tiled)
+        self.click_control(program, "MinimizeButton", tiled)
         self.assertTrue(wait_for(lambda: program.window(timeout=0) is None), "the window left the screen")
         self.desktop.seat(*away)
         states = len(program.lines_starting("input state"))
@@ -217,7 +234,7 @@ class WaylandDesktopTest(DesktopTest):
         self.assertTrue(wait_for(lambda: "input state" in program.lines_starting("input state")[states:]),
                         program.trace()[-5:])
         self.assertTrue(wait_for(lambda: glyph(rect(program.window())) == maximise), "maximise shows again")
-        self.shot("back_from_the_tray_untiled", lambda s: self.caption_buttons_at(s, rect(program.window())))
+        self.shot("back_from_the_tray_untiled", lambda s: self.caption_buttons_at(program, s, rect(program.window())))
 
     def test_minimise_to_the_tray_and_back_by_its_icon(self):
         program, window = self.start()
@@ -225,7 +242,7 @@ class WaylandDesktopTest(DesktopTest):
         shot = self.shot("tray", lambda s: self.tray_icon(s) is not None, timeout=15)
         icon = self.tray_icon(shot)
         self.assertIsNotNone(icon, "waybar shows the program's icon")
-        self.click_control("MinimizeButton", box)
+        self.click_control(program, "MinimizeButton", box)
         self.assertTrue(wait_for(lambda: program.window(timeout=0) is None), "the window left the screen")
         self.desktop.click(*icon)
         self.assertTrue(wait_for(lambda: "input tray 1" in program.trace() or "input tray 3" in program.trace()),
@@ -234,7 +251,7 @@ class WaylandDesktopTest(DesktopTest):
 
         # A panel that gives an activation token first: the window comes back asking the
         # compositor with that token (xdg-activation), so that it may take the focus.
-        self.click_control("MinimizeButton", box)
+        self.click_control(program, "MinimizeButton", box)
         self.assertTrue(wait_for(lambda: program.window(timeout=0) is None), "the window left the screen again")
         for method, arguments in (("ProvideXdgActivationToken", ["musicbox-panel-token"]), ("Activate", ["0", "0"])):
             self.call_item(method, *arguments)
@@ -315,7 +332,7 @@ class WaylandDesktopTest(DesktopTest):
     def test_the_close_question_is_a_dialog_of_the_window_and_yes_ends_it(self):
         program, window = self.start()
         box = rect(window)
-        self.click_control("CloseButton", box)
+        self.click_control(program, "CloseButton", box)
         dialog = program.window(DIALOG_TITLE)
         self.assertIsNotNone(dialog, "the question shows")
         self.assertEqual(dialog["type"], "floating_con")

@@ -6,7 +6,10 @@ keyboard. The desktop's handlers are a recorder set up through the XDG settings 
 test, for every scheme and type a page could try to hand over, so that a refused address
 is seen to reach nobody.
 
-Environment: MUSICBOX_BINARY, MUSICBOX_SCREENSHOTS.
+The cases that press the frame's controls or look at them run the traced program, which
+says where it placed them (see TracedProgram.boxes).
+
+Environment: MUSICBOX_BINARY, MUSICBOX_TRACED_PROGRAM, MUSICBOX_SCREENSHOTS.
 """
 import os
 import re
@@ -15,9 +18,8 @@ import tempfile
 import unittest
 import urllib.request
 
-from desktop import (BINARY, CAPTION_BUTTONS, SOURCE, DesktopTest, UrlRecorder, frame_control, moved, near,
-                     process_name, settled, wait_for)
-from desktop import APPLICATION_ID
+from desktop import (APPLICATION_ID, BINARY, CAPTION_BUTTONS, SOURCE, DesktopTest, Program, TracedProgram, UrlRecorder,
+                     moved, near, process_name, settled, wait_for)
 
 MAIN = "/music/yyh/V4.1/index.htm"
 TEST = "/music/yyh/test/"
@@ -50,13 +52,17 @@ class WebPaneTest(DesktopTest):
     with_site = False
     sound_server = True  # films play at a sound card's pace, as on a desktop with sound
 
-    def open_page(self, page, world=None, site=None, shown=True, env=None, command=None):
+    def open_page(self, page, world=None, site=None, shown=True, env=None, command=None, traced=False):
         """The program with a test page as its main page, once the main pane shows it (or,
         unless `shown`, once the pane is switched to: a page whose script never ends never
-        paints); `env` adds to its environment, `command` runs it otherwise."""
+        paints); `env` adds to its environment, `command` runs it otherwise; `traced` runs the
+        traced program in its place (as one copy on the bus, as the program), for a case that
+        presses the frame's controls or looks at them."""
         self.world = world or handler_world()
         self.site = site or self.start_site(main_page=TEST + page)
-        program = self.start(env=dict(self.world.env, **(env or {})), command=command)
+        env = dict(self.world.env, **(env or {}))
+        program = self.start(TracedProgram, env=env, one_copy=True) if traced else \
+            self.start(Program, env=env, command=command)
         window = program.shown_window()
         self.assertTrue(wait_for(lambda: program.web_processes() == 1, timeout=12), "the switch happened")
         if shown:
@@ -309,7 +315,7 @@ class WebPaneTest(DesktopTest):
         self.close(program, window)
 
     def test_a_page_that_loops_for_ever_leaves_the_frame_usable_and_ends_with_it(self):
-        program, window = self.open_page("loop.htm", shown=False)
+        program, window = self.open_page("loop.htm", shown=False, traced=True)
         self.assertTrue(wait_for(lambda: "loop=started" in self.site.reports()))
         self.assertTrue(wait_for(lambda: "loop=looping" in self.site.reports()), "the script is in its loop")
         pids = program.web_process_pids()
@@ -543,11 +549,12 @@ class WebPaneTest(DesktopTest):
 
     def test_films_play_and_fill_the_screen_until_escape(self):
         subprocess.run([os.path.join(SOURCE, "demo-site/make_films.py")], check=True)
-        program, window = self.open_page("film.htm")
+        program, window = self.open_page("film.htm", traced=True)
         self.assertTrue(wait_for(lambda: max(self.film_positions("mp4"), default=0) >= 1.0, timeout=15),
                         f"mp4: {self.film_positions('mp4')[-5:]}")
         self.assertTrue(self.desktop.sink_inputs(), "its sound plays on the desktop's sound server")
         before = window.geometry()
+        buttons = {name: window.control(name) for name in CAPTION_BUTTONS}
         frame = self.desktop.screenshot("web_pane_film")
         # Playing, then paused: a paused film decodes no further frame, so its picture on the
         # whole screen is the one it already had. The middle of the screen is then the test
@@ -564,16 +571,16 @@ class WebPaneTest(DesktopTest):
                             f"{state}: {window.geometry()}")
             shot = self.desktop.screenshot_when(f"web_pane_film_fullscreen_{state}", film_green)
             self.assertTrue(film_green(shot), f"{state}: the film shows on the whole screen")
-            # The film covers the screen: the frame's buttons are gone from the top right corner.
-            self.assertNotEqual(shot.mean(*frame_control("MaximizeButton", 1024)),
-                                frame.mean(*moved(frame_control("MaximizeButton", before[2]), *before[:2])), state)
+            # The film covers the screen: the frame's buttons are gone from the top right corner,
+            # where the layout has put them for the whole screen.
+            self.assertNotEqual(shot.mean(*window.control("MaximizeButton")),
+                                frame.mean(*buttons["MaximizeButton"]), state)
             self.desktop.run("xdotool", "key", "Escape")
             self.assertTrue(wait_for(lambda: window.geometry() == before), f"{state}: {window.geometry()}")
-            x, y = before[:2]
-            buttons = [moved(frame_control(name, before[2]), x, y) for name in CAPTION_BUTTONS]
+            self.assertEqual({name: window.control(name) for name in CAPTION_BUTTONS}, buttons, state)
             back = self.desktop.screenshot_when(f"web_pane_film_back_{state}", lambda shot: all(
-                shot.mean(*b) == frame.mean(*b) for b in buttons))
-            for b in buttons:  # are where they were
+                shot.mean(*b) == frame.mean(*b) for b in buttons.values()))
+            for b in buttons.values():  # are where they were
                 self.assertEqual(back.mean(*b), frame.mean(*b), f"{state}: {b}")
         program.stop()
 

@@ -4,14 +4,17 @@ runs the StatusNotifierWatcher, shows the item and draws its menu from what the 
 publishes over com.canonical.dbusmenu. One desktop for all the cases, each with a program
 of its own; the desktop's handler for web addresses is a recorder (see UrlRecorder).
 
-Environment: MUSICBOX_BINARY, MUSICBOX_SCREENSHOTS.
+The program is the traced one in the program's place (one copy on the bus), which says where
+it placed its minimise button (see TracedProgram.boxes).
+
+Environment: MUSICBOX_TRACED_PROGRAM, MUSICBOX_SCREENSHOTS.
 """
 import os
 import re
 import tempfile
 import unittest
 
-from desktop import DesktopTest, Program, UrlRecorder, wait_for
+from desktop import DesktopTest, TracedProgram, UrlRecorder, wait_for
 from xfce_desktop import XfceDesktop
 
 MENU_TEXTS = ["下载最新版音乐盒", "MaroviCD淘宝店", "Marovi电影网", "Marovi潮汕网", "Marovi音乐网", "退出"]
@@ -50,7 +53,7 @@ class XfcePanelTest(DesktopTest):
     def start_in_panel(self):
         """The program, its window shown and its icon in the panel; returns both and where
         the icon is."""
-        program = Program(self.desktop, self.site, self.recorder.env)
+        program = TracedProgram(self.desktop, self.site, env=self.recorder.env, one_copy=True)
         self.addCleanup(program.stop)
         window = program.shown_window()
         self.assertTrue(wait_for(lambda: self.lists(program), timeout=20),

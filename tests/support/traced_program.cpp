@@ -3,19 +3,27 @@
 //   input <what> [...]               a native event the backend reports up
 //   event <control> <event> W H      an event raised to the program, with the window's
 //                                    size in the model at that moment
+//   boxes W H [<control> L T W H]... where the controls are in the window, once the event
+//                                    that placed them has been handled: the window's size
+//                                    in the model, then each control placed anew since the
+//                                    line before (the first line has them all), as placed
 //   step <name>                      a scenario's step has run
-// Usage: musicbox_traced_program [SCENARIO]
+// Usage: musicbox_traced_program [--one-copy] [SCENARIO]
 //   (none)          the program itself, with its own bindings
 //   due-timer       OnCreated starts a 1 ms timer, lets it fall due, then queues the
 //                   window's destruction: which of the two the loop takes up first
 //   show-minimised  shown, minimised and hidden, then shown again once sent SIGUSR1
-// Unlike the program, it never hands over to a copy already running: the tests run it beside
-// the program and beside each other on one session bus.
+// It runs beside any copy on the session bus, where the program would hand over to it: the
+// tests run it beside the program and beside each other on one bus. With --one-copy it is
+// one copy on the bus as the program is: it hands over to a copy already running, and brings
+// its window forward when a later start asks.
 #include <glib-unix.h>
 #include <glib.h>
 
 #include <csignal>
 #include <cstdio>
+#include <map>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,7 +31,10 @@
 #include "frame/backend_relay.h"
 #include "frame/host.h"
 #include "frame/texts.h"
+#include "platform/gtk/gbk.h"
 #include "platform/gtk/start/desktop_start.h"
+#include "platform/gtk/start/single_instance.h"
+#include "platform/gtk/start/sound_stream.h"
 #include "platform/gtk/window/gtk_backend.h"
 
 namespace musicbox {
@@ -97,12 +108,15 @@ private:
     HostInput* host_ = nullptr;
 };
 
-// The desktop backend with every native event and every raised event written down. It
-// holds the real backend and hands each call on to it; only the two calls it writes down
-// do more than that.
+// The desktop backend with every native event, every raised event and the controls' places
+// written down. It holds the real backend and hands each call on to it; only the calls it
+// writes down do more than that.
 class TracedBackend final : public BackendRelay {
 public:
     TracedBackend() : BackendRelay(desktop_) {}
+    ~TracedBackend() override {
+        if (boxesDue_ != 0) g_source_remove(boxesDue_);
+    }
     void Attach(HostInput& host) override {
         tracing_.Attach(host);
         desktop_.Attach(tracing_);
@@ -111,12 +125,61 @@ public:
         const Rect window = tracing_.Placement(ControlId::MainWindow);
         Line(std::string("event ") + CodeName(control) + " " + EventName(event) + " " +
              std::to_string(window.width) + " " + std::to_string(window.height));
+        if (control == ControlId::MainWindow && event == EventId::OnSizeChanged) BoxesDue();
         desktop_.TraceEvent(control, event);
     }
+    void CreateControl(const FormControl& row, const std::string& address) override {
+        desktop_.CreateControl(row, address);
+        if (row.kind != ControlKind::Timer)
+            Placed(row.id, {row.left, row.top, row.width, row.height});
+    }
+    void PlaceControl(ControlId id, const Rect& placement) override {
+        desktop_.PlaceControl(id, placement);
+        Placed(id, placement);
+    }
+    // Another start asked for the window (see gtk::WindowRequests).
+    void Activate(const std::string& token) { desktop_.Activate(token); }
 
 private:
+    void Placed(ControlId id, const Rect& placement) {
+        placed_[id] = placement;
+        BoxesDue();
+    }
+
+    // The boxes line comes once the loop has finished with the event that placed them (a
+    // layout places every control inside one event), so that it shows a whole layout.
+    void BoxesDue() {
+        if (boxesDue_ != 0) return;
+        boxesDue_ = g_idle_add_full(
+            G_PRIORITY_DEFAULT,
+            [](gpointer self) -> gboolean {
+                static_cast<TracedBackend*>(self)->WriteBoxes();
+                return G_SOURCE_REMOVE;
+            },
+            this, nullptr);
+    }
+
+    void WriteBoxes() {
+        boxesDue_ = 0;
+        const Rect window = tracing_.Placement(ControlId::MainWindow);
+        std::string line =
+            "boxes " + std::to_string(window.width) + " " + std::to_string(window.height);
+        for (const auto& [id, box] : placed_) {
+            const auto written = written_.find(id);
+            if (written != written_.end() && written->second == box) continue;
+            line += std::string(" ") + CodeName(id) + " " + std::to_string(box.left) + " " +
+                    std::to_string(box.top) + " " + std::to_string(box.width) + " " +
+                    std::to_string(box.height);
+            written_[id] = box;
+        }
+        Line(line);
+    }
+
     TracingInput tracing_;  // outlives the backend that reports to it
     gtk::GtkBackend desktop_;
+    std::map<ControlId, Rect> placed_;   // each control's place as the backend was given it
+    std::map<ControlId, Rect> written_;  // as the last boxes line has it
+    guint boxesDue_ = 0;
 };
 
 using enum ControlId;
@@ -187,13 +250,23 @@ std::span<const Binding> ScenarioBindings(std::string_view scenario) {
 }  // namespace musicbox
 
 int main(int argc, char** argv) {
-    const std::string_view scenario = argc > 1 ? argv[1] : "";
+    std::span<char*> arguments(argv + 1, argc - 1);
+    const bool oneCopy = !arguments.empty() && std::string_view(arguments[0]) == "--one-copy";
+    if (oneCopy) arguments = arguments.subspan(1);
+    const std::string_view scenario = arguments.empty() ? "" : arguments[0];
+    // As the program does (start/main.cpp), first: the web processes inherit it.
+    musicbox::gtk::NameSoundStreams(musicbox::gtk::ToUtf8(musicbox::ProductTitle),
+                                    musicbox::ApplicationId);
     const auto run = [&](const std::string& vendorHost) {
         musicbox::TracedBackend backend;
+        // Another start's request for the window, where this copy is the one on the bus.
+        const musicbox::gtk::WindowRequests requests(
+            [&backend](const std::string& token) { backend.Activate(token); });
         const int code =
             musicbox::RunProgram(backend, vendorHost, musicbox::ScenarioBindings(scenario));
         musicbox::Line("exit " + std::to_string(code));
         return code;
     };
-    return musicbox::gtk::StartOnDesktop(run, musicbox::gtk::Copies::Any);
+    return musicbox::gtk::StartOnDesktop(
+        run, oneCopy ? musicbox::gtk::Copies::One : musicbox::gtk::Copies::Any);
 }
