@@ -131,7 +131,8 @@ class WaylandDesktopTest(DesktopTest):
 
         def box():
             return rect(program.window())
-        self.desktop.drag((x + 400, y + 12), (x + 300, y + 92), arrived=lambda: box()[:2] != (x, y))
+        self.desktop.drag((x + 400, y + 12), (x + 300, y + 92), arrived=lambda: box()[:2] != (x, y),
+                          started=lambda: re.search(r"xdg_toplevel[@#]\d+\.move\(", program.protocol()))
         self.assertTrue(program.wait_for_line("input press TitleStrip"),
                         [l for l in program.protocol().splitlines() if "wl_pointer" in l][-8:])
         moved = wait_for(lambda: box()[:2] != (x, y) and box())

@@ -177,14 +177,19 @@ class WaylandDesktop:
         self.pointer.stdin.flush()
         assert self.pointer.stdout.readline().strip() == "ok", line
 
-    def drag(self, start, end, steps=10, arrived=None):
-        """A left-button drag in small steps, through the virtual pointer; with `arrived`,
-        the button is let go only once the window has followed (or 5 seconds have passed)."""
+    def drag(self, start, end, steps=10, arrived=None, started=None):
+        """A left-button drag in small steps, through the virtual pointer; with `started`,
+        the pointer goes on after its first step only once the drag has started (a program
+        slowed down, by a sanitizer say, would otherwise start the compositor's move with
+        part of the way already gone); with `arrived`, the button is let go only once the
+        window has followed (or 5 seconds have passed)."""
         self._pointer(f"move {start[0]} {start[1]}")
         self._pointer("press")
         for step in range(1, steps + 1):
             self._pointer(f"move {start[0] + (end[0] - start[0]) * step // steps} "
                           f"{start[1] + (end[1] - start[1]) * step // steps}")
+            if step == 1 and started:
+                wait_for(started, timeout=10)
             time.sleep(0.03)
         if arrived:
             wait_for(arrived, timeout=5)
