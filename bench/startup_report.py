@@ -10,6 +10,16 @@ which a film on the whole screen needs), then compared twice: with every program
 the processor (compositing forced off, the program too) and with every program at the
 engine's default.
 
+At rest: the program is sent to the tray (its minimise button, the tint2 panel's tray
+holding its icon) showing a static page (the demo site's plain test page as the main page,
+nothing playing), and after a few seconds to settle, its whole process tree (the program,
+its web, network and sandbox processes) is watched for a minute: the processor time it
+used (utime and stime of /proc/PID/stat) and its wakeups (the context switches of each of
+its threads, voluntary and not, from /proc/PID/task/TID/status). Beside it, in the same
+round, the bare probe shows the same page in the same sandbox, hides its window a second
+after its first paint, and is watched the same way. A thread or process that ends inside
+the minute is not counted; one that starts inside it counts from its start.
+
 With --wayland, the same under sway (headless, as tests/e2e/wayland_desktop.py runs it, the
 programs as its unprivileged user): every program a native Wayland client, put at the same
 place by a window rule of sway's, the point read at every frame sway shows (by the
@@ -17,8 +27,11 @@ wlr-screencopy protocol, stamped with the frame's commit; see sway_pixel_watch.p
 watch's resolution is sway's frame period, printed beside the figures. surf is left out
 there: it is an X11 program.
 
-Usage: bench/startup_report.py [--wayland] [BUILD_DIRECTORY] [ROUNDS]
+The bare probe runs in the engine's sandbox, as the program's pages do.
+
+Usage: bench/startup_report.py [--wayland] [--only=start|rest] [BUILD_DIRECTORY] [ROUNDS]
 """
+import collections
 import ctypes
 import os
 import statistics
@@ -28,10 +41,11 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from desktop import APPLICATION_ID, Desktop, Site, wait_for  # noqa: E402
+from desktop import APPLICATION_ID, Desktop, Program, Site, wait_for  # noqa: E402
 
 WAYLAND = "--wayland" in sys.argv[1:]
-ARGUMENTS = [argument for argument in sys.argv[1:] if argument != "--wayland"]
+ONLY = next((argument.split("=", 1)[1] for argument in sys.argv[1:] if argument.startswith("--only=")), None)
+ARGUMENTS = [argument for argument in sys.argv[1:] if not argument.startswith("--")]
 BUILD = os.path.abspath(ARGUMENTS[0] if len(ARGUMENTS) > 0 else "build/default")
 ROUNDS = int(ARGUMENTS[1]) if len(ARGUMENTS) > 1 else 5
 # A point of the pane, on the screen: the program's window stands at (170, 144) with the
@@ -40,6 +54,12 @@ ROUNDS = int(ARGUMENTS[1]) if len(ARGUMENTS) > 1 else 5
 WINDOW = (170, 144, 684, 480)
 WATCHED = (WINDOW[0] + 500, WINDOW[1] + 380)
 NO_COMPOSITING = {"WEBKIT_DISABLE_COMPOSITING_MODE": "1"}
+# At rest: the static page, the time given to settle once hidden, and the time watched.
+REST_PAGE = "/music/yyh/test/plain.htm"
+REST_SETTLE, REST_WATCH = 5.0, 60.0
+TICKS = os.sysconf("SC_CLK_TCK")
+# How the kernel names the engine's processes (15 characters at most).
+KINDS = {"WebKitWebProces": "web", "WebKitNetworkPr": "network"}
 
 
 def is_black(p):
@@ -164,6 +184,11 @@ class ScreencopyWatch(Watch, threading.Thread):
         STEPS.extend(later - earlier for earlier, later in zip(self.frames, self.frames[1:]))
 
 
+# The program's moments up to the welcome pane's load, and those after it that the main loop
+# waits for, as bench/startup/timed_program.cpp marks them.
+STEPS_BEFORE_LOADING = ["main", "desktop-open", "window-created", "main-pane-loading", "welcome-loading"]
+STEPS_AFTER_LOADING = ["timers-armed", "tray-start", "tray-end", "fetch-start", "fetch-end"]
+
 # Every step between two frames that a screencopy watch saw.
 STEPS = []
 
@@ -196,6 +221,73 @@ def pss_mib(pid):
         except (OSError, StopIteration):
             pass
     return total / 1024
+
+
+def rest_sample(pid):
+    """What each thread of each process of the tree has used so far: {(pid, tid): (kind,
+    processor seconds, context switches)}, from /proc/PID/task/TID/schedstat (nanoseconds
+    on a processor) and status (the switches, voluntary and not)."""
+    threads = {}
+    for p in tree(pid):
+        try:
+            with open(f"/proc/{p}/comm") as f:
+                kind = "program" if p == pid else KINDS.get(f.read().strip(), "other")
+            for tid in os.listdir(f"/proc/{p}/task"):
+                with open(f"/proc/{p}/task/{tid}/schedstat") as f:
+                    seconds = int(f.read().split()[0]) / 1e9
+                with open(f"/proc/{p}/task/{tid}/status") as f:
+                    switches = sum(int(line.split()[1]) for line in f if line.startswith(
+                        ("voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:")))
+                threads[(p, tid)] = (kind, seconds, switches)
+        except (OSError, IndexError, ValueError):
+            pass
+    return threads
+
+
+def at_rest(pid, rows, who):
+    """The tree's processor seconds and wakeups a minute over REST_WATCH seconds, in all and
+    by kind of process."""
+    before = rest_sample(pid)
+    start = time.monotonic()
+    time.sleep(REST_WATCH)
+    after = rest_sample(pid)
+    per_minute = 60.0 / (time.monotonic() - start)
+    used = collections.defaultdict(float)
+    for thread, (kind, seconds, switches) in after.items():
+        _, seconds_before, switches_before = before.get(thread, (kind, 0.0, 0))
+        used["cpu_" + kind] += (seconds - seconds_before) * per_minute
+        used["wakeups_" + kind] += (switches - switches_before) * per_minute
+    for kind in ("program", "web", "network", "other"):
+        for what in ("cpu", "wakeups"):
+            rows[f"rest_{what}_{who}_{kind}"].append(used[f"{what}_{kind}"])
+    rows[f"rest_cpu_{who}"].append(sum(v for k, v in used.items() if k.startswith("cpu_")))
+    rows[f"rest_wakeups_{who}"].append(sum(v for k, v in used.items() if k.startswith("wakeups_")))
+
+
+def run_program_at_rest(screen, site, rows):
+    """The program in the tray, showing the static page."""
+    program = Program(screen.desktop, site, command=[os.path.join(BUILD, "marovi-musicbox")])
+    try:
+        window = program.shown_window()
+        assert wait_for(lambda: program.tray_icon(window), timeout=20), "the icon sits in the tray"
+        time.sleep(8.0)  # the switch to the main page, 6 s after the reveal, and the welcome pane gone
+        window.press("MinimizeButton")
+        assert wait_for(window.hidden), "the window went to the tray"
+        time.sleep(REST_SETTLE)
+        at_rest(program.process.pid, rows, "program")
+    finally:
+        program.stop()
+
+
+def run_probe_at_rest(screen, page, rows):
+    """The bare probe, its window hidden, showing the same page in the same sandbox."""
+    _, probe = screen.start([os.path.join(BUILD, "musicbox_bare_probe"), page, "sandbox", "hide"])
+    try:
+        Marks(probe).wait("hidden")
+        time.sleep(REST_SETTLE)
+        at_rest(probe.pid, rows, "probe")
+    finally:
+        stop(probe)
 
 
 class Marks:
@@ -300,6 +392,9 @@ def run_program(screen, site, rows, suffix, env):
     if suffix:
         return
     welcome = watch.first(is_welcome)
+    for mark in STEPS_BEFORE_LOADING + STEPS_AFTER_LOADING:
+        if mark in marks.seen:
+            rows["at_" + mark].append((marks.seen[mark] - spawned) * 1000)
     rows["welcome_loading"].append((marks.seen["welcome-loading"] - spawned) * 1000)
     rows["armed"].append((marks.seen["timers-armed"] - spawned) * 1000)
     rows["shown"].append((shown - spawned) * 1000)
@@ -320,7 +415,7 @@ def run_program(screen, site, rows, suffix, env):
 
 def run_probe(screen, page, rows, key, env, compositing=True):
     watch = screen.watch(WATCHED)
-    command = [os.path.join(BUILD, "musicbox_bare_probe"), page] + ([] if compositing else ["no-compositing"])
+    command = [os.path.join(BUILD, "musicbox_bare_probe"), page, "sandbox"] + ([] if compositing else ["no-compositing"])
     spawned, probe = screen.start(command, env)
     marks = Marks(probe)
     marks.wait("first-paint")
@@ -340,15 +435,18 @@ def main():
     screen = SwayScreen() if WAYLAND else X11Screen()
     desktop = screen.desktop
     site = Site(desktop)
+    rest_site = Site(desktop, main_page=REST_PAGE) if not WAYLAND and ONLY != "start" else None
     base = f"http://127.0.0.1:{site.port}"
     welcome, main_page = base + "/music/yyh/Welcome/index.htm", base + "/music/yyh/V4.1/index.htm"
-    keys = ("welcome_loading", "armed", "shown", "start_welcome_pixels", "shown_welcome_pixels", "white_before_welcome",
-            "black_before_welcome", "switch_gap", "probe_loading", "probe_welcome_pixels",
-            "pss_main", "pss_main_off", "pss_main_engine", "probe_pss", "probe_pss_engine", "surf_pss", "surf_pss_engine",
-            "before_first_frame")
-    rows = {key: [] for key in keys}
+    rows = collections.defaultdict(list)
     try:
         for _ in range(ROUNDS):
+            rows["load"].append(os.getloadavg()[0])
+            if rest_site is not None:
+                run_program_at_rest(screen, rest_site, rows)
+                run_probe_at_rest(screen, f"http://127.0.0.1:{rest_site.port}{REST_PAGE}", rows)
+            if ONLY == "rest":
+                continue
             run_program(screen, site, rows, "", {})
             run_program(screen, site, rows, "_off", NO_COMPOSITING)
             run_program(screen, site, rows, "_engine", {"MUSICBOX_BENCH_ENGINE_RENDERING": "1"})
@@ -364,10 +462,14 @@ def main():
                 stop(surf)
     finally:
         site.stop()
+        if rest_site is not None:
+            rest_site.stop()
         screen.close()
 
     m = {key: statistics.median(values) for key, values in rows.items() if values}
-    print(f"medians of {ROUNDS} rounds ({screen.name}, demo site on 127.0.0.1); load {os.getloadavg()[0]:.2f}")
+    loads = rows["load"] + [os.getloadavg()[0]]
+    print(f"medians of {ROUNDS} rounds ({screen.name}, demo site on 127.0.0.1); load (1 min) at each round "
+          f"{', '.join(f'{load:.2f}' for load in loads)}")
     print(f"{'measure':64} {'value':>10}")
     line = lambda label, value, unit: print(f"{label:64} {value:>7.0f} {unit}")
     ratio = lambda label, value: print(f"{label:64} {value:>10.2f}")
@@ -375,6 +477,28 @@ def main():
         steps = sorted(STEPS)
         line("pixel watch: one sample a frame sway shows; median step", statistics.median(steps) * 1000, "ms")
         line("  95th percentile step (sway's own pacing under this load)", steps[len(steps) * 95 // 100] * 1000, "ms")
+    if ONLY != "rest":
+        print_start(m, line, ratio)
+    if rest_site is not None:
+        print(f"at rest in the tray, a static page, over {REST_WATCH:.0f} s (a minimal program: the bare probe, "
+              "hidden, same page and sandbox):")
+        precise = lambda label, value, unit: print(f"{label:64} {value:>7.3f} {unit}")
+        names = {"program": "its own process", "web": "web processes", "network": "network process",
+                 "other": "sandbox (bwrap, xdg-dbus-proxy)"}
+        for what, unit, label in (("cpu", "s/min", "processor time"), ("wakeups", "/min", "wakeups")):
+            show = precise if what == "cpu" else line
+            for who, name in (("program", "program's tree"), ("probe", "minimal program's tree")):
+                show(f"  {name}: {label}", m[f"rest_{what}_{who}"], unit)
+                for kind in ("program", "web", "network", "other"):
+                    show(f"    {names[kind]}", m[f"rest_{what}_{who}_{kind}"], unit)
+            ratio("  ratio (target <= 1.2)", m[f"rest_{what}_program"] / m[f"rest_{what}_probe"])
+
+
+def print_start(m, line, ratio):
+    print("program: process start -> each step of the start (bench/startup/timed_program.cpp):")
+    for mark in STEPS_BEFORE_LOADING + STEPS_AFTER_LOADING:
+        if "at_" + mark in m:
+            line(f"  {mark}", m["at_" + mark], "ms")
     line("program: process start -> welcome pane loading", m["welcome_loading"], "ms")
     line("bare probe: process start -> view loading", m["probe_loading"], "ms")
     ratio("  ratio", m["welcome_loading"] / m["probe_loading"])

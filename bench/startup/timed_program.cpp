@@ -1,6 +1,13 @@
 // The program exactly as marovi-musicbox runs it, with the moments that the start-up
 // benchmark needs printed on stdout as CLOCK_MONOTONIC seconds:
+//   main            main() has been entered (the process is loaded and linked)
+//   desktop-open    registered on the session bus and the display open (StartOnDesktop)
+//   window-created  the hidden window stands, its skin drawn (CreateWindow)
+//   main-pane-loading the main pane has started loading its page (the first pane the form
+//                   makes: the engine's session, its sandbox trial and first web process)
 //   welcome-loading the welcome pane has started loading its page (its web process starts)
+//   tray-start, tray-end   the tray icon is being set (SetTrayIcon)
+//   fetch-start, fetch-end the start-up fetch of the maker's home page (HttpReadFile)
 //   timers-armed   SetUpMainWindow has armed the splash timers
 //   window-shown   the window is mapped on the screen
 //   welcome-paint  the welcome pane's first paint of its page while shown
@@ -40,6 +47,7 @@ public:
     }
     void CreateWindow(const Rect& placement) override {
         desktop_.CreateWindow(placement);
+        Mark("window-created");
         g_signal_connect(desktop_.WindowWidget(), "map-event",
                          G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
                              static bool once = false;
@@ -52,6 +60,7 @@ public:
     void CreateControl(const FormControl& row, const std::string& address) override {
         desktop_.CreateControl(row, address);
         if (row.kind != ControlKind::WebBrowserPane) return;
+        if (row.id == ControlId::MainBrowser) Mark("main-pane-loading");
         GtkWidget* view = desktop_.ControlWidget(row.id);
         if (const char* engine = std::getenv("MUSICBOX_BENCH_ENGINE_RENDERING");
             engine != nullptr && std::strcmp(engine, "1") == 0) {
@@ -77,6 +86,18 @@ public:
                                }),
                                nullptr);
     }
+    bool SetTrayIcon(const Bytes& iconFile, const Text& tip) override {
+        Mark("tray-start");
+        const bool set = desktop_.SetTrayIcon(iconFile, tip);
+        Mark("tray-end");
+        return set;
+    }
+    Bytes HttpReadFile(const std::string& url) override {
+        Mark("fetch-start");
+        Bytes page = desktop_.HttpReadFile(url);
+        Mark("fetch-end");
+        return page;
+    }
     void ShowControl(ControlId id, bool visible) override {
         desktop_.ShowControl(id, visible);
         if (id == ControlId::MainBrowser && visible) Mark("main-shown");
@@ -92,7 +113,9 @@ private:
 }  // namespace musicbox
 
 int main() {
+    musicbox::Mark("main");
     return musicbox::gtk::StartOnDesktop([](const std::string& vendorHost) {
+        musicbox::Mark("desktop-open");
         musicbox::TimedBackend backend;
         return musicbox::RunProgram(backend, vendorHost);
     });
