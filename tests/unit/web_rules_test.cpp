@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <utility>
 
 namespace musicbox::gtk {
@@ -55,6 +56,51 @@ TEST(WebRulesTest, ADownloadsNameIsAPlainFileName) {
     for (const auto& [suggested, plain] : cases)
         EXPECT_EQ(PlainFileName(suggested), plain) << suggested;
     EXPECT_EQ(PlainFileName(nullptr), "download");
+}
+
+TEST(WebRulesTest, AWebProcessMayUseAQuarterOfTheMachineCheckedAsSeldomAsThatAllows) {
+    struct Case {
+        std::uint64_t machine;  // MiB; 0: unknown
+        std::uint32_t limit;
+        double seconds;
+    };
+    const Case cases[] = {
+        // small machines: the least limit, checked every second
+        {0, 512, 1},
+        {1024, 512, 1},
+        {2048, 512, 1},
+        {4096, 1024, 1},
+        // a quarter of the machine, checked as often as a page growing at 1 GiB a second
+        // takes to fill the limit once more
+        {6144, 1536, 1.5},
+        {8192, 2048, 2},
+        // never more than 2 GiB
+        {24576, 2048, 2},
+        {std::uint64_t{1} << 20, 2048, 2},
+    };
+    for (const Case& c : cases) {
+        const WebProcessMemory memory = WebProcessMemoryFor(c.machine);
+        EXPECT_EQ(memory.limitMebibytes, c.limit) << c.machine;
+        EXPECT_DOUBLE_EQ(memory.checkSeconds, c.seconds) << c.machine;
+    }
+}
+
+TEST(WebRulesTest, APageGrowingAsFastAsAPageCanIsStoppedBeforeHalfTheMachine) {
+    double slowest = 0;
+    for (std::uint64_t machine = 256; machine <= (std::uint64_t{1} << 21); machine += machine / 8) {
+        const WebProcessMemory memory = WebProcessMemoryFor(machine);
+        EXPECT_GE(memory.checkSeconds, 1) << machine;
+        EXPECT_GE(memory.checkSeconds, slowest) << "a larger machine is checked no more often";
+        slowest = memory.checkSeconds;
+        // Last seen below the limit, the page grows for at most one interval more; on a
+        // small machine the check comes every second, its floor, and the page gets less far.
+        const double reached =
+            memory.limitMebibytes + memory.checkSeconds * FastestPageGrowthMebibytesPerSecond;
+        if (memory.checkSeconds > 1) {
+            EXPECT_LE(reached, 2.0 * memory.limitMebibytes) << machine;
+            EXPECT_LE(reached, static_cast<double>(machine) / 2) << machine;
+        }
+    }
 }
 
 }  // namespace

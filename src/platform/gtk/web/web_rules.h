@@ -1,7 +1,9 @@
 // What a page may hand to the desktop: the addresses of its new windows, and the names of
-// the files it sends. Pure rules, apart from the panes so that they can be tested alone.
+// the files it sends; and how much memory its web process may take. Pure rules, apart from
+// the panes so that they can be tested alone.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace musicbox::gtk {
@@ -22,5 +24,26 @@ bool IsBlankAddress(const char* address);
 // is left. A name such as "../../.bashrc" or "/etc/passwd" can then only ever name a file in
 // the folder that the user chose.
 std::string PlainFileName(const char* suggested);
+
+// A web process may use a quarter of the machine's memory, never less than 512 MiB and never
+// more than 2 GiB: the portal's heaviest page (a film) keeps well under 1 GiB, two panes run
+// at once during the welcome page, and the rest belongs to the desktop. A page that grows
+// beyond it is stopped there and treated as a crash, instead of driving the machine into its
+// out-of-memory killer.
+//
+// The engine checks at an interval, and each check reads the web process's whole memory map
+// (/proc/self/smaps: about 7 ms of processor time for a portal page), which was most of what
+// the program cost in the tray; so it checks as seldom as the limit allows. A page that takes
+// memory as fast as a page fills it (about 1 GiB a second) must still be stopped before it
+// holds twice its limit, at most half of the machine's memory: every (the limit / 1 GiB)
+// seconds, at least every second. A slower check would also let a page that grows without
+// end crash more seldom than three times a minute, and be loaded again for ever instead of
+// ending with the program's own page (web_pane.cpp).
+struct WebProcessMemory {
+    std::uint32_t limitMebibytes;
+    double checkSeconds;
+};
+WebProcessMemory WebProcessMemoryFor(std::uint64_t machineMebibytes);  // 0: unknown
+constexpr double FastestPageGrowthMebibytesPerSecond = 1024;
 
 }  // namespace musicbox::gtk
