@@ -70,13 +70,14 @@ TEST(WebRulesTest, AWebProcessMayUseAQuarterOfTheMachineCheckedAsSeldomAsThatAll
         {1024, 512, 1},
         {2048, 512, 1},
         {4096, 1024, 1},
-        // a quarter of the machine, checked as often as a page growing at 1 GiB a second
-        // takes to fill the limit once more
-        {6144, 1536, 1.5},
+        // a quarter of the machine up to 2 GiB; what is left of half the machine takes a
+        // page growing at 1 GiB a second this long
         {8192, 2048, 2},
-        // never more than 2 GiB
-        {24576, 2048, 2},
-        {std::uint64_t{1} << 20, 2048, 2},
+        {12288, 2048, 4},
+        // and never more than 5 s, for the three reloads a minute
+        {14336, 2048, 5},
+        {24576, 2048, 5},
+        {std::uint64_t{1} << 20, 2048, 5},
     };
     for (const Case& c : cases) {
         const WebProcessMemory memory = WebProcessMemoryFor(c.machine);
@@ -85,7 +86,7 @@ TEST(WebRulesTest, AWebProcessMayUseAQuarterOfTheMachineCheckedAsSeldomAsThatAll
     }
 }
 
-TEST(WebRulesTest, APageGrowingAsFastAsAPageCanIsStoppedBeforeHalfTheMachine) {
+TEST(WebRulesTest, APageGrowingWithoutEndIsStoppedBeforeHalfTheMachineThreeTimesAMinute) {
     double slowest = 0;
     for (std::uint64_t machine = 256; machine <= (std::uint64_t{1} << 21); machine += machine / 8) {
         const WebProcessMemory memory = WebProcessMemoryFor(machine);
@@ -94,12 +95,16 @@ TEST(WebRulesTest, APageGrowingAsFastAsAPageCanIsStoppedBeforeHalfTheMachine) {
         slowest = memory.checkSeconds;
         // Last seen below the limit, the page grows for at most one interval more; on a
         // small machine the check comes every second, its floor, and the page gets less far.
-        const double reached =
-            memory.limitMebibytes + memory.checkSeconds * FastestPageGrowthMebibytesPerSecond;
+        const double limit = memory.limitMebibytes;
         if (memory.checkSeconds > 1) {
-            EXPECT_LE(reached, 2.0 * memory.limitMebibytes) << machine;
-            EXPECT_LE(reached, static_cast<double>(machine) / 2) << machine;
+            EXPECT_LE(limit + memory.checkSeconds * FastestPageGrowthMebibytesPerSecond,
+                      static_cast<double>(machine) / 2)
+                << machine;
         }
+        // At a quarter of the fastest pace, to the limit and one interval more: four such
+        // crashes (three reloads) within a minute, with time for each reload.
+        const double cycle = limit / (FastestPageGrowthMebibytesPerSecond / 4) + memory.checkSeconds;
+        EXPECT_LE(3 * cycle, 45.0) << machine;
     }
 }
 

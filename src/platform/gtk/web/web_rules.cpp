@@ -56,9 +56,10 @@ std::string PlainFileName(const char* suggested) {
 WebProcessMemory WebProcessMemoryFor(std::uint64_t machineMebibytes) {
     const std::uint64_t limit =
         std::clamp(machineMebibytes / 4, MinimumWebProcessMebibytes, MaximumWebProcessMebibytes);
+    const double headroom = static_cast<double>(machineMebibytes) / 2 - static_cast<double>(limit);
     return {static_cast<std::uint32_t>(limit),
-            std::max(static_cast<double>(limit) / FastestPageGrowthMebibytesPerSecond,
-                     MinimumCheckSeconds)};
+            std::clamp(headroom / FastestPageGrowthMebibytesPerSecond, MinimumCheckSeconds,
+                       LongestCheckSeconds)};
 }
 
 }  // namespace musicbox::gtk

@@ -32,18 +32,21 @@ std::string PlainFileName(const char* suggested);
 // out-of-memory killer.
 //
 // The engine checks at an interval, and each check reads the web process's whole memory map
-// (/proc/self/smaps: about 7 ms of processor time for a portal page), which was most of what
+// (/proc/self/smaps: 7 to 15 ms of processor time for a portal page), which was most of what
 // the program cost in the tray; so it checks as seldom as the limit allows. A page that takes
 // memory as fast as a page fills it (about 1 GiB a second) must still be stopped before it
-// holds twice its limit, at most half of the machine's memory: every (the limit / 1 GiB)
-// seconds, at least every second. A slower check would also let a page that grows without
-// end crash more seldom than three times a minute, and be loaded again for ever instead of
-// ending with the program's own page (web_pane.cpp).
+// holds half of the machine's memory: every (half the memory - the limit) / 1 GiB seconds.
+// And a page that grows without end must still crash often enough to be given up after three
+// reloads a minute (web_pane.cpp), also where a busy machine grows it several times slower
+// (a quarter of that pace: 8 s to the limit, and an interval): at most every 5 s. At least
+// every second, as on a small machine. (The engine reads the map at most every other
+// second when asked for every second: checks every 2 s cost as much as every second.)
 struct WebProcessMemory {
     std::uint32_t limitMebibytes;
     double checkSeconds;
 };
 WebProcessMemory WebProcessMemoryFor(std::uint64_t machineMebibytes);  // 0: unknown
 constexpr double FastestPageGrowthMebibytesPerSecond = 1024;
+constexpr double LongestCheckSeconds = 5;
 
 }  // namespace musicbox::gtk
