@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <utility>
 
 namespace musicbox::gtk {
@@ -56,56 +55,6 @@ TEST(WebRulesTest, ADownloadsNameIsAPlainFileName) {
     for (const auto& [suggested, plain] : cases)
         EXPECT_EQ(PlainFileName(suggested), plain) << suggested;
     EXPECT_EQ(PlainFileName(nullptr), "download");
-}
-
-TEST(WebRulesTest, AWebProcessMayUseAQuarterOfTheMachineCheckedAsSeldomAsThatAllows) {
-    struct Case {
-        std::uint64_t machine;  // MiB; 0: unknown
-        std::uint32_t limit;
-        double seconds;
-    };
-    const Case cases[] = {
-        // small machines: the least limit, checked every second
-        {0, 512, 1},
-        {1024, 512, 1},
-        {2048, 512, 1},
-        {4096, 1024, 1},
-        // a quarter of the machine up to 2 GiB; what is left of half the machine takes a
-        // page growing at 1 GiB a second this long
-        {8192, 2048, 2},
-        {12288, 2048, 4},
-        // and never more than 5 s, for the three reloads a minute
-        {14336, 2048, 5},
-        {24576, 2048, 5},
-        {std::uint64_t{1} << 20, 2048, 5},
-    };
-    for (const Case& c : cases) {
-        const WebProcessMemory memory = WebProcessMemoryFor(c.machine);
-        EXPECT_EQ(memory.limitMebibytes, c.limit) << c.machine;
-        EXPECT_DOUBLE_EQ(memory.checkSeconds, c.seconds) << c.machine;
-    }
-}
-
-TEST(WebRulesTest, APageGrowingWithoutEndIsStoppedBeforeHalfTheMachineThreeTimesAMinute) {
-    double slowest = 0;
-    for (std::uint64_t machine = 256; machine <= (std::uint64_t{1} << 21); machine += machine / 8) {
-        const WebProcessMemory memory = WebProcessMemoryFor(machine);
-        EXPECT_GE(memory.checkSeconds, 1) << machine;
-        EXPECT_GE(memory.checkSeconds, slowest) << "a larger machine is checked no more often";
-        slowest = memory.checkSeconds;
-        // Last seen below the limit, the page grows for at most one interval more; on a
-        // small machine the check comes every second, its floor, and the page gets less far.
-        const double limit = memory.limitMebibytes;
-        if (memory.checkSeconds > 1) {
-            EXPECT_LE(limit + memory.checkSeconds * FastestPageGrowthMebibytesPerSecond,
-                      static_cast<double>(machine) / 2)
-                << machine;
-        }
-        // At a quarter of the fastest pace, to the limit and one interval more: four such
-        // crashes (three reloads) within a minute, with time for each reload.
-        const double cycle = limit / (FastestPageGrowthMebibytesPerSecond / 4) + memory.checkSeconds;
-        EXPECT_LE(3 * cycle, 45.0) << machine;
-    }
 }
 
 }  // namespace

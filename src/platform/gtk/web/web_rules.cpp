@@ -14,9 +14,6 @@ constexpr std::array<std::string_view, 2> WebSchemes = {"http", "https"};
 constexpr std::string_view MailScheme = "mailto";
 constexpr char UnnamedDownload[] = "download";
 
-constexpr std::uint64_t MinimumWebProcessMebibytes = 512, MaximumWebProcessMebibytes = 2048;
-constexpr double MinimumCheckSeconds = 1;
-
 }  // namespace
 
 NewWindowAddress KindOfNewWindowAddress(const char* address) {
@@ -51,15 +48,6 @@ std::string PlainFileName(const char* suggested) {
     std::erase_if(name, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
     name.erase(0, name.find_first_not_of('.'));
     return name.empty() ? UnnamedDownload : name;
-}
-
-WebProcessMemory WebProcessMemoryFor(std::uint64_t machineMebibytes) {
-    const std::uint64_t limit =
-        std::clamp(machineMebibytes / 4, MinimumWebProcessMebibytes, MaximumWebProcessMebibytes);
-    const double headroom = static_cast<double>(machineMebibytes) / 2 - static_cast<double>(limit);
-    return {static_cast<std::uint32_t>(limit),
-            std::clamp(headroom / FastestPageGrowthMebibytesPerSecond, MinimumCheckSeconds,
-                       LongestCheckSeconds)};
 }
 
 }  // namespace musicbox::gtk

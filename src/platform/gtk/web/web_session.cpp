@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -16,17 +17,27 @@ namespace {
 
 constexpr char CookieFile[] = "cookies.sqlite";
 
-// The engine starts giving a web process's memory back at half and three quarters of its
-// limit, and ends it at the limit (web_rules.h).
+// A web process may use a quarter of the machine's memory, and never more than 2 GiB: the
+// portal's heaviest page (a film) keeps well under 1 GiB, two panes run at once during the
+// welcome page, and the rest belongs to the desktop. A page that grows beyond it (about
+// 100 MB a second for a page that allocates without end) is stopped there and treated as a
+// crash, instead of driving the machine into its out-of-memory killer. The engine checks
+// every second, so it overshoots by about 100 MB at most; it starts giving memory back at
+// half and three quarters of the limit.
+constexpr guint MaximumWebProcessMebibytes = 2048;
+constexpr guint MinimumWebProcessMebibytes = 512;
 struct MemoryPressure {
     double conservative, strict, kill;  // fractions of the limit
+    double pollSeconds;
 };
-constexpr MemoryPressure WebProcessPressure = {0.5, 0.75, 1.0};
+constexpr MemoryPressure WebProcessMemory = {0.5, 0.75, 1.0, 1.0};
 
-WebProcessMemory WebProcessMemoryHere() {
+guint WebProcessMemoryLimit() {
     const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
-    return WebProcessMemoryFor(
-        pages > 0 && pageSize > 0 ? static_cast<guint64>(pages) * pageSize / (1024 * 1024) : 0);
+    const guint64 mebibytes =
+        pages > 0 && pageSize > 0 ? static_cast<guint64>(pages) * pageSize / (1024 * 1024) : 0;
+    return static_cast<guint>(
+        std::clamp<guint64>(mebibytes / 4, MinimumWebProcessMebibytes, MaximumWebProcessMebibytes));
 }
 
 // The engine's sandbox: bubblewrap gives each web process a mount namespace of its own, with
@@ -98,15 +109,14 @@ WebKitWebContext* WebSession::Context() {
         webkit_website_data_manager_get_cookie_manager(manager), cookies,
         WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
 
-    const WebProcessMemory limit = WebProcessMemoryHere();
     WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
-    webkit_memory_pressure_settings_set_memory_limit(memory, limit.limitMebibytes);
+    webkit_memory_pressure_settings_set_memory_limit(memory, WebProcessMemoryLimit());
     // The strict threshold first: the conservative one must stay below it.
-    webkit_memory_pressure_settings_set_strict_threshold(memory, WebProcessPressure.strict);
+    webkit_memory_pressure_settings_set_strict_threshold(memory, WebProcessMemory.strict);
     webkit_memory_pressure_settings_set_conservative_threshold(memory,
-                                                               WebProcessPressure.conservative);
-    webkit_memory_pressure_settings_set_kill_threshold(memory, WebProcessPressure.kill);
-    webkit_memory_pressure_settings_set_poll_interval(memory, limit.checkSeconds);
+                                                               WebProcessMemory.conservative);
+    webkit_memory_pressure_settings_set_kill_threshold(memory, WebProcessMemory.kill);
+    webkit_memory_pressure_settings_set_poll_interval(memory, WebProcessMemory.pollSeconds);
 
     context_ =
         WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
