@@ -20,8 +20,6 @@ public:
         if (reports_.size() == 1 && wake_) wake_();
     }
 
-    bool Empty() const { return reports_.empty(); }
-
     // Delivers the oldest report; false when there was none.
     bool DeliverOne() {
         if (reports_.empty()) return false;
@@ -36,8 +34,6 @@ public:
     void DeliverWaiting() {
         for (const Report& report : std::exchange(reports_, {})) report();
     }
-
-    void Clear() { reports_.clear(); }
 
 private:
     std::function<void()> wake_;

@@ -31,10 +31,8 @@
 #include "frame/backend_relay.h"
 #include "frame/host.h"
 #include "frame/texts.h"
-#include "platform/gtk/gbk.h"
 #include "platform/gtk/start/desktop_start.h"
 #include "platform/gtk/start/single_instance.h"
-#include "platform/gtk/start/sound_stream.h"
 #include "platform/gtk/window/gtk_backend.h"
 
 namespace musicbox {
@@ -254,9 +252,6 @@ int main(int argc, char** argv) {
     const bool oneCopy = !arguments.empty() && std::string_view(arguments[0]) == "--one-copy";
     if (oneCopy) arguments = arguments.subspan(1);
     const std::string_view scenario = arguments.empty() ? "" : arguments[0];
-    // As the program does (start/main.cpp), first: the web processes inherit it.
-    musicbox::gtk::NameSoundStreams(musicbox::gtk::ToUtf8(musicbox::ProductTitle),
-                                    musicbox::ApplicationId);
     const auto run = [&](const std::string& vendorHost) {
         musicbox::TracedBackend backend;
         // Another start's request for the window, where this copy is the one on the bus.

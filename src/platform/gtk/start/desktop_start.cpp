@@ -11,7 +11,9 @@
 
 #include "app/settings.h"
 #include "frame/texts.h"
+#include "platform/gtk/gbk.h"
 #include "platform/gtk/start/single_instance.h"
+#include "platform/gtk/start/sound_stream.h"
 
 namespace musicbox::gtk {
 namespace {
@@ -77,6 +79,9 @@ std::string X11Failure() {
 }  // namespace
 
 int StartOnDesktop(const std::function<int(const std::string& vendorHost)>& run, Copies copies) {
+    // The web processes that play the program's music inherit this, so it comes first. The
+    // icon is the theme's, named by the application id.
+    NameSoundStreams(ToUtf8(ProductTitle), ApplicationId);
     const auto vendorHost =
         ChooseVendorHost(MUSICBOX_DEFAULT_VENDOR_HOST, std::getenv("MUSICBOX_VENDOR_HOST"));
     if (!vendorHost) {

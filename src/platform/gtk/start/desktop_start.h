@@ -10,7 +10,8 @@ namespace musicbox::gtk {
 // or runs beside it (the tests' traced program).
 enum class Copies { One, Any };
 
-// Chooses VendorHost (the build's default, or MUSICBOX_VENDOR_HOST), names the program by its
+// Names the sound streams of the program's pages after the product (sound_stream.h), chooses
+// VendorHost (the build's default, or MUSICBOX_VENDOR_HOST), names the program by its
 // application id (frame/texts.h) whatever file it was started from, registers the program
 // on the session bus, opens the display (GDK's choice: the Wayland compositor of a Wayland
 // session, else the X server) and hands over to `run`. A bad setting is refused with exit

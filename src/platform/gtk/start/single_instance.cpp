@@ -73,7 +73,7 @@ void AfterEmit(GApplication* application, GVariant* platformData) {
     G_APPLICATION_CLASS(musicbox_application_parent_class)->after_emit(application, platformData);
 }
 
-// The backend answers "activate" through the signal; without the class's own handler GLib
+// WindowRequests answers "activate" through the signal; without the class's own handler GLib
 // would complain about an application that answers none.
 void Activate(GApplication*) {}
 
