@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The Debian package on a fresh Debian 12 root: apt installs it with everything it depends
+"""The Debian package on a fresh Debian root (12 or 13): apt installs it with everything it depends
 on, the program there finds every library it links, starts from its desktop entry and shows
 its window with the welcome page and then the main page of the demo site, whose music
 plays; a purge then takes away every file the package brought.
