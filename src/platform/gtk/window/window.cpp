@@ -222,12 +222,20 @@ gboolean GtkBackend::OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer 
 
 // A hidden window keeps the state it had: hiding only withdraws it, and what the window
 // manager says of a withdrawn window is no change the user made.
+// A window tiled against all four sides fills the area it was given as a maximised one does,
+// and is taken as maximised: the caption shows restore. A tiling compositor says one or the
+// other of the same window by the protocol version the toolkit speaks (sway says maximised
+// to a client of the first xdg-shell version, tiled to a later one).
 gboolean GtkBackend::OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer user) {
     auto* self = static_cast<GtkBackend*>(user);
     const GdkWindowState state = event->new_window_state;
     if ((state & GDK_WINDOW_STATE_WITHDRAWN) != 0) return FALSE;
-    self->input_->InputWindowState((state & GDK_WINDOW_STATE_ICONIFIED) != 0,
-                                   (state & GDK_WINDOW_STATE_MAXIMIZED) != 0);
+    constexpr GdkWindowState tiledAllRound = static_cast<GdkWindowState>(
+        GDK_WINDOW_STATE_TOP_TILED | GDK_WINDOW_STATE_BOTTOM_TILED | GDK_WINDOW_STATE_LEFT_TILED |
+        GDK_WINDOW_STATE_RIGHT_TILED);
+    self->input_->InputWindowState(
+        (state & GDK_WINDOW_STATE_ICONIFIED) != 0,
+        (state & GDK_WINDOW_STATE_MAXIMIZED) != 0 || (state & tiledAllRound) == tiledAllRound);
     return FALSE;
 }
 
