@@ -5,7 +5,9 @@ compositor for every case (see wayland_desktop.py), against the demo site.
 sway draws a title bar over every window that does not draw its own frame, floats no window
 unless told (the tests' config floats the program, since a tiled window cannot be moved),
 and has no maximised state of its own: a request to maximise a floating window is refused,
-and a tiled window is the maximised one (a client of the first xdg-shell version is told so).
+and a tiled window is the maximised one: sway 1.7 tells a client of the first xdg-shell version
+that it is maximised, sway 1.10 tells GTK's later version that it is tiled on all four sides,
+and the program takes either as maximised.
 
 The client's protocol log (WAYLAND_DEBUG) names an object as interface@id in libwayland 1.21
 (Debian 12) and as interface#id in 1.23 (Debian 13): the patterns take both.
@@ -356,11 +358,21 @@ class WaylandDesktopTest(DesktopTest):
                         "the window draws at the output's scale")
         x, y, width, height = rect(window)
         self.assertEqual((width, height), (684, 480), "in the output's logical pixels")
-        # The screenshot has the output's own pixels, twice the logical ones.
+        # The screenshot has the output's own pixels, twice the logical ones: it is read in
+        # logical pixels through Doubled. The background may be as black as the skin (sway
+        # 1.10's is), so the caption buttons, which are not, show where the window is.
+        class Doubled:
+            def __init__(self, shot):
+                self.shot = shot
+
+            def mean(self, x, y, width, height):
+                return self.shot.mean(2 * x, 2 * y, 2 * width, 2 * height)
+
         def skin_on_top(shot):
-            return shot.width == SCREEN[0] * 2 and max(shot.mean(2 * (x + 300), 2 * y, 400, 6)) < 16
+            return (shot.width == SCREEN[0] * 2 and self.caption_buttons_at(program, Doubled(shot), (x, y, width, height))
+                    and max(Doubled(shot).mean(x + 150, y, 200, 3)) < 16)
         shot = self.shot("scale_2", skin_on_top)
-        self.assertTrue(skin_on_top(shot), "the skin at the top, no title bar")
+        self.assertTrue(skin_on_top(shot), "the skin at the top with its caption buttons, no title bar")
 
     def test_no_display_is_named_with_its_reason(self):
         cases = [  # environment, what stderr says
