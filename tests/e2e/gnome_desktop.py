@@ -29,12 +29,29 @@ from wayland_desktop import USER, WaylandDesktop, WaylandProgram
 SCREEN = (1280, 800)
 INDICATORS_EXTENSION = "ubuntu-appindicators@ubuntu.com"
 TEST_EXTENSION = "musicbox-tests@marovi"
-TEST_EXTENSION_SCRIPT = """\
-// Opens the shell to the tests: Eval and the screenshot interface answer any caller.
+# The tests' extension opens the shell to the tests: Eval and the screenshot interface answer
+# any caller. Shells before 45 load an extension as a script of functions, from 45 on as a
+# module whose default export is the extension's class.
+TEST_EXTENSION_SCRIPTS = {
+    "script": """\
 function init() {}
 function enable() { global.context.unsafe_mode = true; }
 function disable() { global.context.unsafe_mode = false; }
-"""
+""",
+    "module": """\
+import {Extension} from 'resource:///org/gnome/shell/extensions/extension.js';
+export default class TestsView extends Extension {
+    enable() { global.context.unsafe_mode = true; }
+    disable() { global.context.unsafe_mode = false; }
+}
+""",
+}
+
+
+def shell_major_version():
+    """The installed GNOME Shell's major version ("GNOME Shell 48.4" gives 48)."""
+    out = subprocess.run(["gnome-shell", "--version"], capture_output=True, text=True, check=True).stdout
+    return int(re.search(r"(\d+)\.", out).group(1))
 # The shell's windows, each as the tests look at them (see GnomeDesktop.windows).
 WINDOWS_SCRIPT = """
 const stacking = global.display.sort_windows_by_stacking(global.display.list_all_windows());
@@ -62,11 +79,12 @@ class GnomeDesktop(WaylandDesktop):
     def _start(self, scale):
         extension = os.path.join(self.home, ".local/share/gnome-shell/extensions", TEST_EXTENSION)
         os.makedirs(extension)
+        version = shell_major_version()
         with open(os.path.join(extension, "metadata.json"), "w") as f:
             json.dump({"uuid": TEST_EXTENSION, "name": "The tests' view of the shell",
-                       "description": "Unsafe mode for the tests", "shell-version": ["43"]}, f)
+                       "description": "Unsafe mode for the tests", "shell-version": [str(version)]}, f)
         with open(os.path.join(extension, "extension.js"), "w") as f:
-            f.write(TEST_EXTENSION_SCRIPT)
+            f.write(TEST_EXTENSION_SCRIPTS["module" if version >= 45 else "script"])
         subprocess.run(["chown", "-R", f"{self.account.pw_uid}:{self.account.pw_gid}", self.home], check=True)
         self.env = {"HOME": self.home, "USER": USER, "XDG_RUNTIME_DIR": self.runtime,
                     "PATH": "/usr/local/bin:/usr/bin:/bin", "LANG": "C.UTF-8", "NO_AT_BRIDGE": "1",
