@@ -37,6 +37,19 @@ def rect(node):
     return outer["x"] + inner["x"], outer["y"] + inner["y"], inner["width"], inner["height"]
 
 
+class LogicalShot:
+    """A screenshot of the output read in logical pixels: the output is always SCREEN wide in
+    them, and at scale 2 its screenshot is twice as wide."""
+
+    def __init__(self, pixels):
+        self.pixels = pixels
+        self.scale = pixels.width // SCREEN[0]
+
+    def mean(self, x, y, width, height):
+        s = self.scale
+        return self.pixels.mean(s * x, s * y, s * width, s * height)
+
+
 class WaylandDesktopTest(DesktopTest):
     make_desktop = WaylandDesktop
 
@@ -54,16 +67,21 @@ class WaylandDesktopTest(DesktopTest):
         def drawn():
             shown = program.window(timeout=0)
             return (shown and shown["border"] == "csd"
-                    and self.caption_buttons_at(program, self.desktop.screenshot(), rect(shown)) and shown)
+                    and self.caption_buttons_at(program, self.screen(), rect(shown)) and shown)
         window = wait_for(drawn, timeout=10)
         self.assertTrue(window, "the frame is drawn, with no title bar of sway's round it")
         return program, window
 
+    def screen(self):
+        """A screenshot read in the output's logical pixels, as sway places windows: at scale 2
+        the screenshot has twice as many each way (`pixels` is the screenshot itself)."""
+        return LogicalShot(self.desktop.screenshot())
+
     def shot(self, name, shows=None, timeout=5.0):
-        """A screenshot, once `shows` holds of it (or the time is up); kept under `name`."""
-        shot = wait_for(lambda: (lambda s: s if shows is None or shows(s) else None)(self.desktop.screenshot()),
-                        timeout=timeout) or self.desktop.screenshot()
-        shot.save(os.path.join(SHOTS, f"wayland_{name}.png"))
+        """A screenshot (see screen), once `shows` holds of it (or the time is up); kept under `name`."""
+        shot = wait_for(lambda: (lambda s: s if shows is None or shows(s) else None)(self.screen()),
+                        timeout=timeout) or self.screen()
+        shot.pixels.save(os.path.join(SHOTS, f"wayland_{name}.png"))
         return shot
 
     def caption_buttons_at(self, program, shot, box, names=("MinimizeButton", "CloseButton")):
@@ -358,19 +376,12 @@ class WaylandDesktopTest(DesktopTest):
                         "the window draws at the output's scale")
         x, y, width, height = rect(window)
         self.assertEqual((width, height), (684, 480), "in the output's logical pixels")
-        # The screenshot has the output's own pixels, twice the logical ones: it is read in
-        # logical pixels through Doubled. The background may be as black as the skin (sway
+        # The screenshot has the output's own pixels, twice the logical ones (the tests read
+        # it in logical ones, see screen). The background may be as black as the skin (sway
         # 1.10's is), so the caption buttons, which are not, show where the window is.
-        class Doubled:
-            def __init__(self, shot):
-                self.shot = shot
-
-            def mean(self, x, y, width, height):
-                return self.shot.mean(2 * x, 2 * y, 2 * width, 2 * height)
-
         def skin_on_top(shot):
-            return (shot.width == SCREEN[0] * 2 and self.caption_buttons_at(program, Doubled(shot), (x, y, width, height))
-                    and max(Doubled(shot).mean(x + 150, y, 200, 3)) < 16)
+            return (shot.pixels.width == SCREEN[0] * 2 and self.caption_buttons_at(program, shot, (x, y, width, height))
+                    and max(shot.mean(x + 150, y, 200, 3)) < 16)
         shot = self.shot("scale_2", skin_on_top)
         self.assertTrue(skin_on_top(shot), "the skin at the top with its caption buttons, no title bar")
 
