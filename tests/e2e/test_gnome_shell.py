@@ -1,15 +1,16 @@
 #!/usr/bin/env python3
 """GNOME, the desktop most users have. GnomeShellTest: the program as a native Wayland client
-of GNOME Shell 43 (headless, with the AppIndicator extension as its tray), one shell for
+of GNOME Shell (43 on Debian 12, 48 on Debian 13; headless, with the AppIndicator extension as its tray), one shell for
 every case (see gnome_desktop.py), and its icon in the top bar. MutterX11Test: the program on
 X11 with mutter as the window manager, which keeps a window that is wholly on the screen there.
 
 Environment: MUSICBOX_TRACED_PROGRAM, MUSICBOX_BINARY, MUSICBOX_SCREENSHOTS.
 """
 import os
+import tempfile
 import unittest
 
-from desktop import SHOTS, DesktopTest, TracedProgram, centre, wait_for
+from desktop import APPLICATION_ID, BINARY, SHOTS, DesktopTest, TracedProgram, centre, wait_for
 from gnome_desktop import GnomeDesktop, GnomeProgram, MutterX11Desktop
 
 TITLE = "Marovi音乐盒"
@@ -129,6 +130,24 @@ class GnomeShellTest(DesktopTest):
         x, y, width, height = rect(dialog)
         self.desktop.click(x + width * 3 // 4, y + height - 18)
         self.assertEqual(program.process.wait(15), 0)
+
+    def test_a_window_started_through_a_symlink_is_matched_to_the_programs_desktop_entry(self):
+        # The shell gives a window the application whose desktop entry its app id names (the
+        # desktop has the program's entry installed), and one that it cannot match an
+        # application of its own ("window:N").
+        self.assertTrue(self.desktop.eval(
+            f"imports.gi.Shell.AppSystem.get_default().lookup_app('{APPLICATION_ID}.desktop') !== null"),
+            "the shell has read the program's entry")
+        stage = tempfile.mkdtemp(dir=self.desktop.stage)
+        os.chmod(stage, 0o755)
+        link = os.path.join(stage, "music-box")
+        os.symlink(self.desktop.reach(BINARY), link)
+        process = self.desktop.spawn([link], env={"MUSICBOX_VENDOR_HOST": f"127.0.0.1:{self.site.port}"})
+        self.addCleanup(lambda: (process.kill(), process.wait()))
+        script = ("global.get_window_actors().map(actor => actor.meta_window)"
+                  f".filter(w => w.get_pid() === {process.pid} && w.get_title() === '{TITLE}')"
+                  ".map(w => imports.gi.Shell.WindowTracker.get_default().get_window_app(w).get_id())")
+        self.assertEqual(wait_for(lambda: self.desktop.eval(script), timeout=15), [APPLICATION_ID + ".desktop"])
 
 
 class MutterX11Test(DesktopTest):
