@@ -41,8 +41,9 @@ test_packages=(googletest libgtest-dev libgmock-dev libbenchmark-dev clang "$(cl
                gstreamer1.0-tools gstreamer1.0-plugins-ugly)
 
 # What the real-desktop tests use besides the desktops, in the Debian 13 root
-# (scripts/test-debian13): ctest is in the build packages.
-root_test_packages=(util-linux iproute2)
+# (scripts/test-debian13): ctest is in the build packages; the web pane's film cases make
+# their films with GStreamer's tools.
+root_test_packages=(util-linux iproute2 gstreamer1.0-tools gstreamer1.0-plugins-ugly)
 
 install_missing() {
     local missing=() package
