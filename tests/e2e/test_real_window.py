@@ -29,6 +29,8 @@ ON_THE_TITLE_STRIP = (300, 12)
 
 
 class RealWindowTest(DesktopTest):
+    sound_server = True  # the main page's music plays at a sound card's pace, as on a desktop with sound
+
     def test_start_up_welcome_page_main_page_and_music(self):
         slow = self.start_site(hold_home_page=True)
         program = self.start(site=slow)
@@ -59,9 +61,10 @@ class RealWindowTest(DesktopTest):
                         f"{main.mean(500, 544, 40, 40)}")
         self.assertEqual(main.mean(0, 0, 100, 100), (0, 0, 0))  # the desktop
 
-        # Its music plays: the position it reports moves on.
+        # Its music plays, on the desktop's sound server: the position it reports moves on.
         self.assertTrue(wait_for(lambda: len(set(slow.audio_positions()) - {0.0}) >= 2, timeout=8),
                         f"positions reported: {slow.audio_positions()[-5:]}")
+        self.assertTrue(self.desktop.sink_inputs(), "its sound plays on the desktop's sound server")
 
         # A close request from the window manager ends it at once, without a question.
         self.desktop.run("xdotool", "windowactivate", "--sync", window.id, "key", "alt+F4")
