@@ -48,7 +48,7 @@ def missing():
 
 
 # Linux key codes for the fake keyboard.
-KEY_ESC = 1
+KEY_DOWN, KEY_ENTER = 108, 28
 
 # plasmashell's desktop scripting: its system tray shows none of its own applets (extraItems,
 # in the configuration of the containment the tray keeps its items in).

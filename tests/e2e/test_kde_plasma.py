@@ -15,11 +15,12 @@ Environment: MUSICBOX_TRACED_PROGRAM, MUSICBOX_SCREENSHOTS.
 """
 import os
 import re
+import subprocess
 import tempfile
 import unittest
 
-from desktop import SHOTS, DesktopTest, centre, wait_for
-from kde_desktop import KEY_ESC, KdeDesktop, KdeProgram, missing
+from desktop import SHOTS, DesktopTest, UrlRecorder, centre, wait_for
+from kde_desktop import KEY_DOWN, KEY_ENTER, KdeDesktop, KdeProgram, missing
 
 MENU_TEXTS = ["下载最新版音乐盒", "MaroviCD淘宝店", "Marovi电影网", "Marovi潮汕网", "Marovi音乐网", "退出"]
 
@@ -33,6 +34,11 @@ class KdePlasmaTest(DesktopTest):
         if absent:
             raise unittest.SkipTest("KDE Plasma is not installed: no " + ", ".join(absent))
         super().setUpClass()
+        # The desktop's handler for web addresses is a recorder, in a world the desktop's
+        # user (who runs the program) can use.
+        cls.recorder = UrlRecorder()
+        subprocess.run(["chown", "-R", f"{cls.desktop.account.pw_uid}:{cls.desktop.account.pw_gid}",
+                        cls.recorder.root], check=True)
         # What plasmashell asks of the items and what they answer, as the bus carries it.
         cls.monitor_log = tempfile.NamedTemporaryFile(prefix="musicbox-bus-", suffix=".log", delete=False).name
         cls.addClassCleanup(os.unlink, cls.monitor_log)
@@ -81,7 +87,7 @@ class KdePlasmaTest(DesktopTest):
         before = self.desktop.settled_screenshot()
         self.assertIsNotNone(before, "the tray has settled")
         self.bus_seen = len(self.bus_log())
-        program = KdeProgram(self.desktop, self.site)
+        program = KdeProgram(self.desktop, self.site, env=self.recorder.env)
         self.addCleanup(program.stop)
         self.assertTrue(program.wait_for_line("input state"), "the window's first state reached the host")
         window = wait_for(lambda: (lambda w: w if w and w["active"] else None)(program.window(timeout=0)),
@@ -114,7 +120,7 @@ class KdePlasmaTest(DesktopTest):
 
     # --- Cases -------------------------------------------------------------------------------
 
-    def test_the_trays_icon_and_its_menu_of_six_entries(self):
+    def test_the_trays_icon_and_its_menu_of_six_entries_that_open_the_makers_pages(self):
         program, window, icon = self.start()
         self.shot("tray_icon")
         seen = len(self.bus_log())
@@ -128,9 +134,13 @@ class KdePlasmaTest(DesktopTest):
         # layout it was given.
         labels = re.findall(r'string "label"\s+variant\s+string "([^"]*)"', self.bus_log()[self.bus_seen:])
         self.assertEqual(labels[-len(MENU_TEXTS):], MENU_TEXTS)
-        self.desktop.key(KEY_ESC)
+        # Its third entry, chosen with the keyboard, opens the film site in the browser.
+        base = len(self.recorder.opened())
+        self.desktop.key(KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_ENTER)
+        self.assertTrue(wait_for(lambda: len(self.recorder.opened()) > base), "the browser is asked")
+        self.assertEqual(self.recorder.opened()[base:], [f"http://127.0.0.1:{self.site.port}/music/yyh/Movie/index.htm"])
         self.assertTrue(wait_for(lambda: not [w for w in self.desktop.windows() if w["popup"] and not w["hidden"]]),
-                        "Escape closes the menu")
+                        "the menu closes")
         self.assertIsNone(program.process.poll())
 
     def test_a_click_on_the_icon_brings_the_window_back_from_the_tray(self):
