@@ -143,7 +143,7 @@ class KdeDesktop(WaylandDesktop):
                                  TRAY_ITEMS_ALONE], env=self.env, user=self.account.pw_uid, group=self.account.pw_gid,
                                 extra_groups=[], capture_output=True, text=True, cwd=self.home)
         assert answer.stdout.split() == ["trays=1"], f"the tray's applets are out: {answer.stdout} {answer.stderr}"
-        assert self.settled_screenshot(), "the tray has settled"
+        assert self.settled_screenshot(), "the panel has settled"
         self.pointer = self.spawn([self.input_client, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                                                    "fake_input.py")],
                                   env={"PYTHONHOME": "/usr"},  # the home of PYTHON, whose copy it is
@@ -228,15 +228,15 @@ return !!w;""")
         return icons
 
     def settled_screenshot(self, timeout=10):
-        """A screenshot once the panel's system tray has stopped changing (two screenshots
-        half a second apart show the same there), or None: the tray takes an icon away
-        with an animation, and moves the others as it does."""
+        """A screenshot once the panel has stopped changing (two screenshots half a second
+        apart show the same in both its halves), or None: the tray and the task manager take
+        an icon away with an animation, and move the others as they do."""
         last = [self.screenshot()]
 
         def settled():
             time.sleep(0.5)
             shot = self.screenshot()
-            same = not self.new_icons(last[0], shot)
+            same = not self.new_icons(last[0], shot, "left") and not self.new_icons(last[0], shot, "right")
             last[0] = shot
             return shot if same else None
         return wait_for(settled, timeout=timeout, step=0)

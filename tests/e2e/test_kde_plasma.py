@@ -85,7 +85,7 @@ class KdePlasmaTest(DesktopTest):
         tray; returns the program, its window and where the icon is."""
         self.assertTrue(wait_for(lambda: not self.items()), f"no item of an earlier case is left: {self.items()}")
         before = self.desktop.settled_screenshot()
-        self.assertIsNotNone(before, "the tray has settled")
+        self.assertIsNotNone(before, "the panel has settled")
         self.bus_seen = len(self.bus_log())
         program = KdeProgram(self.desktop, self.site, env=self.recorder.env)
         self.addCleanup(program.stop)
