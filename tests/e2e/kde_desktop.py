@@ -298,9 +298,9 @@ return !!w;""")
 
     def click(self, x, y, button="left"):
         """A click (left unless told) at a point of the screen. The pointer goes there first,
-        and the button is pressed once KWin has moved it (a roundtrip of the fake input)."""
+        and the button is pressed once KWin has moved it (a roundtrip of the fake input): the
+        client under it hears of the pointer before the press, in order on its connection."""
         self._input(f"move {x} {y}")
-        time.sleep(0.1)  # lets the client under the pointer take the motion (enter, then press)
         self._input(f"press {button}")
         self._input(f"release {button}")
 
