@@ -19,8 +19,9 @@ desktop_packages=(xvfb openbox tint2 trayer xdotool x11-utils imagemagick dbus l
                   xfce4-panel xfwm4 xfconf
                   # GNOME: the shell with its tray extension, and mutter as an X window manager
                   gnome-shell gnome-shell-extension-appindicator mutter)
-# KDE Plasma's shell and compositor, for the tests on Debian 13 (Debian 12's Plasma is 5).
-kde_packages=(plasma-workspace kwin-wayland kwin-x11 qdbus-qt6 breeze)
+# KDE Plasma's shell with its desktop and panel, and KWin as a Wayland compositor, for the
+# tests on Debian 13 (Debian 12's Plasma is 5).
+kde_packages=(plasma-workspace plasma-desktop kwin-wayland qdbus-qt6 breeze)
 # The sanitizer and fuzzer runtime of the clang that the fuzz build compiles with: the
 # installed clang's own (libclang-rt-N-dev for clang N, whichever release it came from), else
 # the release's default, which is the version its clang package brings (14 on Debian 12, 19
