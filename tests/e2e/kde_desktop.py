@@ -33,7 +33,7 @@ import shutil
 import subprocess
 import time
 
-from desktop import Screenshot, centre, near, wait_for
+from desktop import APPLICATION_ID, BINARY, SOURCE, Screenshot, centre, near, wait_for
 from wayland_desktop import PYTHON, USER, WaylandDesktop, WaylandProgram
 
 SCREEN = (1280, 800)
@@ -68,6 +68,7 @@ WINDOWS_SCRIPT = """
 const active = workspace.activeWindow;
 return workspace.windowList().map(w => ({
     caption: w.caption, pid: w.pid, resourceClass: String(w.resourceClass),
+    desktopFileName: String(w.desktopFileName),
     frame: [w.frameGeometry.x, w.frameGeometry.y, w.frameGeometry.width, w.frameGeometry.height],
     client: [w.clientGeometry.x, w.clientGeometry.y, w.clientGeometry.width, w.clientGeometry.height],
     minimized: w.minimized, active: w === active, noBorder: w.noBorder, normal: w.normalWindow,
@@ -100,6 +101,12 @@ class KdeDesktop(WaylandDesktop):
         with open(os.path.join(applications, "musicbox-tests-input.desktop"), "w") as f:
             f.write("[Desktop Entry]\nType=Application\nName=The tests' pointer and keyboard\nNoDisplay=true\n"
                     f"Exec={self.input_client}\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n")
+        # The program's desktop entry, installed for the user as a package installs it for all,
+        # starting the program built here.
+        with open(os.path.join(SOURCE, "resources", APPLICATION_ID + ".desktop"), encoding="utf-8") as f:
+            entry = re.sub(r"^Exec=\S+", "Exec=" + self.reach(BINARY), f.read(), flags=re.M)
+        with open(os.path.join(applications, APPLICATION_ID + ".desktop"), "w", encoding="utf-8") as f:
+            f.write(entry)
         with open(os.path.join(self.home, ".asoundrc"), "w") as f:
             f.write("pcm.!default { type null }\nctl.!default { type hw card 0 }\n")
         subprocess.run(["chown", "-R", f"{self.account.pw_uid}:{self.account.pw_gid}", self.home], check=True)
@@ -190,7 +197,8 @@ class KdeDesktop(WaylandDesktop):
 
     def windows(self, pid=None):
         """The windows KWin has (a window in the tray has none), of one process when `pid` is
-        given, each as a dict: caption, pid, resourceClass, frame and client (x, y, width,
+        given, each as a dict: caption, pid, resourceClass, desktopFileName (the desktop entry
+        KWin matched it to, without .desktop), frame and client (x, y, width,
         height of its frame and of the client's own surface), minimized, active, noBorder,
         normal, dock, popup, hidden, demandsAttention, internalId."""
         return [w for w in self.script(WINDOWS_SCRIPT) or [] if pid is None or w["pid"] == pid]
