@@ -41,7 +41,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from desktop import APPLICATION_ID, Desktop, Program, Site, wait_for  # noqa: E402
+from desktop import APPLICATION_ID, Desktop, Program, Site, TracedProgram, wait_for  # noqa: E402
 
 WAYLAND = "--wayland" in sys.argv[1:]
 ONLY = next((argument.split("=", 1)[1] for argument in sys.argv[1:] if argument.startswith("--only=")), None)
@@ -264,9 +264,32 @@ def at_rest(pid, rows, who):
     rows[f"rest_wakeups_{who}"].append(sum(v for k, v in used.items() if k.startswith("wakeups_")))
 
 
+class ProgramPlacedAsTraced(Program):
+    """The program itself, which does not say where it placed the frame's controls: the
+    traced program (the same frame on the same backend), run alone first, says where it
+    placed them in its window, and its boxes are taken as the program's for a window of
+    the same size."""
+    boxes = None
+
+    def __init__(self, desktop, site):
+        if ProgramPlacedAsTraced.boxes is None:
+            traced = TracedProgram(desktop, site, binary=os.path.join(BUILD, "tests", "musicbox_traced_program"))
+            try:
+                info = traced.shown_window().info()
+                ProgramPlacedAsTraced.boxes = (info["width"], info["height"]), traced.boxes(info["width"], info["height"])
+            finally:
+                traced.stop()
+        super().__init__(desktop, site, command=[os.path.join(BUILD, "marovi-musicbox")])
+
+    def laid_out(self, width, height):
+        size, boxes = self.boxes
+        assert size == (width, height), f"the traced program's window was {size}, the program's is {(width, height)}"
+        return boxes
+
+
 def run_program_at_rest(screen, site, rows):
     """The program in the tray, showing the static page."""
-    program = Program(screen.desktop, site, command=[os.path.join(BUILD, "marovi-musicbox")])
+    program = ProgramPlacedAsTraced(screen.desktop, site)
     try:
         window = program.shown_window()
         assert wait_for(lambda: program.tray_icon(window), timeout=20), "the icon sits in the tray"
