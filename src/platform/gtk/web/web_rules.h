@@ -40,8 +40,10 @@ std::uint32_t WebProcessLimitMebibytes(std::uint64_t machineMebibytes);
 // a portal page), which at every second was most of what the program cost in the tray; it
 // runs at the engine's own pace (every 30 s), and the program's check, which reads a few
 // numbers, stops a fast-growing page in time: every second while a pane is on the screen or
-// plays sound, and never while the window is hidden in the tray with nothing playing, when
-// nothing the user looks at or hears is running and the engine's check is enough.
+// plays sound, and never while the window is hidden in the tray with nothing playing. Its
+// pages are hidden then (the engine draws nothing and slows their timers), and the engine's
+// own check is what stops one that grows, up to 30 s late: a second's wakeup of the program
+// there would cost more than the engine's whole process tree does at rest.
 std::optional<unsigned> MemoryCheckSeconds(bool onScreen, bool playing);
 
 // The anonymous memory that a process holds, in pages, from its /proc/PID/statm line: what is
