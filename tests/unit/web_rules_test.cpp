@@ -62,8 +62,8 @@ TEST(WebRulesTest, ADownloadsNameIsAPlainFileName) {
 
 TEST(WebRulesTest, AWebProcessMayUseAQuarterOfTheMachineFrom512MiBTo2GiB) {
     const std::pair<std::uint64_t, std::uint32_t> cases[] = {
-        {0, 512},     // not known
-        {1024, 512},  {2048, 512}, {2052, 513}, {4096, 1024},
+        {0, 512},  // not known
+        {1024, 512},  {2048, 512},  {2052, 513},   {4096, 1024},
         {8192, 2048}, {8196, 2048}, {24576, 2048}, {std::uint64_t{1} << 30, 2048},
     };
     for (const auto& [machine, limit] : cases)
@@ -170,7 +170,7 @@ TEST(WebRulesTest, TheWebProcessesAreThoseBelowTheProgramAtAnyDepth) {
         {105, 104, "WebKitWebProces"},  // its helper, forked and not yet started
         {106, 100, "WebKitWebProces"},  // without the sandbox
         {107, 100, "xdg-dbus-proxy"},
-        {200, 1, "WebKitWebProces"},    // another program's
+        {200, 1, "WebKitWebProces"},  // another program's
         {201, 1, "musicbox"},
         {202, 201, "WebKitWebProces"},
     };
@@ -179,9 +179,10 @@ TEST(WebRulesTest, TheWebProcessesAreThoseBelowTheProgramAtAnyDepth) {
     EXPECT_EQ(WebProcessesBelow(101, machine), (std::vector<int>{}));
     EXPECT_EQ(WebProcessesBelow(999, machine), (std::vector<int>{}));
     // A table read as ids were given again can hold a loop; it ends.
-    const std::vector<ProcessEntry> loop = {
-        {100, 1, "musicbox"}, {300, 100, "bwrap"}, {301, 300, "WebKitWebProces"},
-        {300, 301, "bwrap"}};
+    const std::vector<ProcessEntry> loop = {{100, 1, "musicbox"},
+                                            {300, 100, "bwrap"},
+                                            {301, 300, "WebKitWebProces"},
+                                            {300, 301, "bwrap"}};
     EXPECT_EQ(WebProcessesBelow(100, loop), (std::vector<int>{301}));
 }
 

@@ -57,7 +57,8 @@ std::vector<ProcessEntry> MachineProcesses() {
 }  // namespace
 
 MemoryWatch::MemoryWatch(std::uint32_t limitMebibytes)
-    : limitMebibytes_(limitMebibytes), pageBytes_(static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE))) {}
+    : limitMebibytes_(limitMebibytes),
+      pageBytes_(static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE))) {}
 
 MemoryWatch::~MemoryWatch() {
     for (WebKitWebView* view : views_) g_signal_handlers_disconnect_by_data(view, this);
