@@ -11,10 +11,11 @@ the processor (compositing forced off, the program too) and with every program a
 engine's default.
 
 At rest: the program is sent to the tray (its minimise button, the tint2 panel's tray
-holding its icon) showing a static page (the demo site's plain test page as the main page,
+holding its icon; the button is where the traced program, run alone once, placed it in a
+window of the same size) showing a static page (the demo site's plain test page as the main page,
 nothing playing), and after a few seconds to settle, its whole process tree (the program,
 its web, network and sandbox processes) is watched for a minute: the processor time it
-used (utime and stime of /proc/PID/stat) and its wakeups (the context switches of each of
+used (the time on a processor in /proc/PID/task/TID/schedstat) and its wakeups (the context switches of each of
 its threads, voluntary and not, from /proc/PID/task/TID/status). Beside it, in the same
 round, the bare probe shows the same page in the same sandbox, hides its window a second
 after its first paint, and is watched the same way. A thread or process that ends inside
@@ -24,8 +25,8 @@ With --wayland, the same under sway (headless, as tests/e2e/wayland_desktop.py r
 programs as its unprivileged user): every program a native Wayland client, put at the same
 place by a window rule of sway's, the point read at every frame sway shows (by the
 wlr-screencopy protocol, stamped with the frame's commit; see sway_pixel_watch.py), so the
-watch's resolution is sway's frame period, printed beside the figures. surf is left out
-there: it is an X11 program.
+watch's resolution is sway's frame period, printed beside the figures; at rest, the program
+goes to waybar's tray. surf is left out there: it is an X11 program.
 
 The bare probe runs in the engine's sandbox, as the program's pages do.
 
@@ -41,7 +42,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from desktop import APPLICATION_ID, Desktop, Program, Site, wait_for  # noqa: E402
+from desktop import APPLICATION_ID, Desktop, Program, Site, TracedProgram, wait_for  # noqa: E402
 
 WAYLAND = "--wayland" in sys.argv[1:]
 ONLY = next((argument.split("=", 1)[1] for argument in sys.argv[1:] if argument.startswith("--only=")), None)
@@ -264,9 +265,32 @@ def at_rest(pid, rows, who):
     rows[f"rest_wakeups_{who}"].append(sum(v for k, v in used.items() if k.startswith("wakeups_")))
 
 
+class ProgramPlacedAsTraced(Program):
+    """The program itself, which does not say where it placed the frame's controls: the
+    traced program (the same frame on the same backend), run alone first, says where it
+    placed them in its window, and its boxes are taken as the program's for a window of
+    the same size."""
+    boxes = None
+
+    def __init__(self, desktop, site):
+        if ProgramPlacedAsTraced.boxes is None:
+            traced = TracedProgram(desktop, site, binary=os.path.join(BUILD, "tests", "musicbox_traced_program"))
+            try:
+                info = traced.shown_window().info()
+                ProgramPlacedAsTraced.boxes = (info["width"], info["height"]), traced.boxes(info["width"], info["height"])
+            finally:
+                traced.stop()
+        super().__init__(desktop, site, command=[os.path.join(BUILD, "marovi-musicbox")])
+
+    def laid_out(self, width, height):
+        size, boxes = self.boxes
+        assert size == (width, height), f"the traced program's window was {size}, the program's is {(width, height)}"
+        return boxes
+
+
 def run_program_at_rest(screen, site, rows):
     """The program in the tray, showing the static page."""
-    program = Program(screen.desktop, site, command=[os.path.join(BUILD, "marovi-musicbox")])
+    program = ProgramPlacedAsTraced(screen.desktop, site)
     try:
         window = program.shown_window()
         assert wait_for(lambda: program.tray_icon(window), timeout=20), "the icon sits in the tray"
@@ -277,6 +301,39 @@ def run_program_at_rest(screen, site, rows):
         at_rest(program.process.pid, rows, "program")
     finally:
         program.stop()
+
+
+def run_program_at_rest_wayland(screen, site, rows):
+    """Under sway: the program in waybar's tray, showing the static page. Its minimise button
+    is where the traced program, run alone once before, placed it in a window of the same
+    size (the program itself does not say)."""
+    desktop = screen.desktop
+    if screen.boxes is None:
+        from wayland_desktop import WaylandProgram
+        traced = WaylandProgram(desktop, site)
+        try:
+            node = traced.window(timeout=20)
+            assert node is not None, "the traced program's window shows"
+            size = node["window_rect"]["width"], node["window_rect"]["height"]
+            screen.boxes = size, traced.boxes(*size)
+        finally:
+            traced.stop()
+    _, program = screen.start([os.path.join(BUILD, "marovi-musicbox")], {"MUSICBOX_VENDOR_HOST": f"127.0.0.1:{site.port}"})
+    try:
+        shown = lambda: next((w for w in desktop.windows(program.pid) if w.get("visible")), None)
+        assert wait_for(shown, timeout=20), "the window shows"
+        time.sleep(8.0)  # the switch to the main page, 6 s after the reveal, and the welcome pane gone
+        node = shown()
+        size, boxes = screen.boxes
+        rect = node["rect"]["x"] + node["window_rect"]["x"], node["rect"]["y"] + node["window_rect"]["y"]
+        assert (node["window_rect"]["width"], node["window_rect"]["height"]) == size, f"the window is {node}"
+        left, top, width, height = boxes["MinimizeButton"]
+        desktop.click(rect[0] + left + width // 2, rect[1] + top + height // 2)
+        assert wait_for(lambda: not desktop.windows(program.pid), timeout=10), "the window went to the tray"
+        time.sleep(REST_SETTLE)
+        at_rest(program.pid, rows, "program")
+    finally:
+        stop(program)
 
 
 def run_probe_at_rest(screen, page, rows):
@@ -344,6 +401,7 @@ class SwayScreen:
     stands under X11, without a border of sway's, from their first frame."""
     name = "sway headless (pixman), waybar"
     APP_IDS = (APPLICATION_ID, "musicbox_bare_probe")  # the timed program carries the program's id
+    boxes = None  # the traced program's window size and boxes, once asked (run_program_at_rest_wayland)
 
     def __init__(self):
         from wayland_desktop import WaylandDesktop
@@ -435,7 +493,7 @@ def main():
     screen = SwayScreen() if WAYLAND else X11Screen()
     desktop = screen.desktop
     site = Site(desktop)
-    rest_site = Site(desktop, main_page=REST_PAGE) if not WAYLAND and ONLY != "start" else None
+    rest_site = Site(desktop, main_page=REST_PAGE) if ONLY != "start" else None
     base = f"http://127.0.0.1:{site.port}"
     welcome, main_page = base + "/music/yyh/Welcome/index.htm", base + "/music/yyh/V4.1/index.htm"
     rows = collections.defaultdict(list)
@@ -443,7 +501,7 @@ def main():
         for _ in range(ROUNDS):
             rows["load"].append(os.getloadavg()[0])
             if rest_site is not None:
-                run_program_at_rest(screen, rest_site, rows)
+                (run_program_at_rest_wayland if WAYLAND else run_program_at_rest)(screen, rest_site, rows)
                 run_probe_at_rest(screen, f"http://127.0.0.1:{rest_site.port}{REST_PAGE}", rows)
             if ONLY == "rest":
                 continue

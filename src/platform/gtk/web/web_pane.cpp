@@ -142,6 +142,7 @@ WebPane::WebPane(WebSession& session, ControlId id, const std::string& address, 
                                        "website-policies", policies, nullptr)));
     g_object_unref(policies);
     ApplyEngineSettings(webkit_web_view_get_settings(view_), id);
+    session_.Watch(view_);
     Connect();
     // Black, as the window around it, until the page has loaded: what shows before the page
     // paints is then the window's own black, not a white flash. A page that sets no
@@ -182,6 +183,7 @@ void WebPane::Disconnect() {
 
 WebPane::~WebPane() {
     Disconnect();
+    session_.Unwatch(view_);
     // A web process busy in a page's endless script would not notice that its view has gone.
     webkit_web_view_terminate_web_process(view_);
     gtk_widget_destroy(GTK_WIDGET(view_));
@@ -441,7 +443,8 @@ gboolean WebPane::OnLeaveFullscreen(WebKitWebView*, gpointer self) {
 }
 
 // Ended by the program (the welcome pane going, the window closing) is not a crash; any
-// other end is: a crash, the engine's memory limit, the system's out-of-memory killer.
+// other end is: a crash, the memory limit (the engine's or the program's, memory_watch.h),
+// the system's out-of-memory killer.
 void WebPane::OnProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                              gpointer self) {
     if (reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API) static_cast<WebPane*>(self)->Recover();

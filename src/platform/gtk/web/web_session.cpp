@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -17,27 +17,19 @@ namespace {
 
 constexpr char CookieFile[] = "cookies.sqlite";
 
-// A web process may use a quarter of the machine's memory, and never more than 2 GiB: the
-// portal's heaviest page (a film) keeps well under 1 GiB, two panes run at once during the
-// welcome page, and the rest belongs to the desktop. A page that grows beyond it (about
-// 100 MB a second for a page that allocates without end) is stopped there and treated as a
-// crash, instead of driving the machine into its out-of-memory killer. The engine checks
-// every second, so it overshoots by about 100 MB at most; it starts giving memory back at
-// half and three quarters of the limit.
-constexpr guint MaximumWebProcessMebibytes = 2048;
-constexpr guint MinimumWebProcessMebibytes = 512;
+// The engine starts giving a web process's memory back at half and three quarters of its
+// limit (web_rules.h), and ends it at the limit. It checks at its own pace, every 30 s: each
+// check reads the process's whole memory map. The program's own check (memory_watch.h) is
+// the one that stops a fast-growing page in time.
 struct MemoryPressure {
     double conservative, strict, kill;  // fractions of the limit
-    double pollSeconds;
 };
-constexpr MemoryPressure WebProcessMemory = {0.5, 0.75, 1.0, 1.0};
+constexpr MemoryPressure WebProcessPressure = {0.5, 0.75, 1.0};
 
-guint WebProcessMemoryLimit() {
+std::uint32_t WebProcessLimit() {
     const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
-    const guint64 mebibytes =
-        pages > 0 && pageSize > 0 ? static_cast<guint64>(pages) * pageSize / (1024 * 1024) : 0;
-    return static_cast<guint>(
-        std::clamp<guint64>(mebibytes / 4, MinimumWebProcessMebibytes, MaximumWebProcessMebibytes));
+    return WebProcessLimitMebibytes(
+        pages > 0 && pageSize > 0 ? static_cast<guint64>(pages) * pageSize / (1024 * 1024) : 0);
 }
 
 // The engine's sandbox: bubblewrap gives each web process a mount namespace of its own, with
@@ -86,7 +78,7 @@ std::string WhySandboxCannotStart() {
 }  // namespace
 
 WebSession::WebSession(Parent parent, Open open)
-    : parent_(std::move(parent)), open_(std::move(open)) {}
+    : parent_(std::move(parent)), open_(std::move(open)), memory_(WebProcessLimit()) {}
 
 WebSession::~WebSession() {
     downloads_.clear();
@@ -110,13 +102,12 @@ WebKitWebContext* WebSession::Context() {
         WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
 
     WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
-    webkit_memory_pressure_settings_set_memory_limit(memory, WebProcessMemoryLimit());
+    webkit_memory_pressure_settings_set_memory_limit(memory, WebProcessLimit());
     // The strict threshold first: the conservative one must stay below it.
-    webkit_memory_pressure_settings_set_strict_threshold(memory, WebProcessMemory.strict);
+    webkit_memory_pressure_settings_set_strict_threshold(memory, WebProcessPressure.strict);
     webkit_memory_pressure_settings_set_conservative_threshold(memory,
-                                                               WebProcessMemory.conservative);
-    webkit_memory_pressure_settings_set_kill_threshold(memory, WebProcessMemory.kill);
-    webkit_memory_pressure_settings_set_poll_interval(memory, WebProcessMemory.pollSeconds);
+                                                               WebProcessPressure.conservative);
+    webkit_memory_pressure_settings_set_kill_threshold(memory, WebProcessPressure.kill);
 
     context_ =
         WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,

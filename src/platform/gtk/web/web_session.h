@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/gtk/web/memory_watch.h"
+
 namespace musicbox::gtk {
 
 class DownloadJob;
@@ -37,6 +39,10 @@ public:
     // refused. A redirect to a local file or another program's scheme is the browser's to
     // refuse, as it does for any page.
     void OpenNewWindow(const char* address);
+    // A pane's view, from when it is made until it goes: its web process's memory is looked
+    // after (memory_watch.h).
+    void Watch(WebKitWebView* view) { memory_.Watch(view); }
+    void Unwatch(WebKitWebView* view) { memory_.Unwatch(view); }
 
 private:
     static void OnDownloadStarted(WebKitWebContext*, WebKitDownload*, gpointer self);
@@ -45,6 +51,7 @@ private:
     Open open_;
     WebKitWebContext* context_ = nullptr;
     std::vector<std::unique_ptr<DownloadJob>> downloads_;
+    MemoryWatch memory_;
 };
 
 }  // namespace musicbox::gtk
