@@ -23,7 +23,7 @@ import re
 import subprocess
 import tempfile
 
-from desktop import APPLICATION_ID, BINARY, SOURCE, Desktop, Screenshot, wait_for
+from desktop import Desktop, Screenshot, wait_for
 from wayland_desktop import USER, WaylandDesktop, WaylandProgram
 
 SCREEN = (1280, 800)
@@ -85,15 +85,7 @@ class GnomeDesktop(WaylandDesktop):
                        "description": "Unsafe mode for the tests", "shell-version": [str(version)]}, f)
         with open(os.path.join(extension, "extension.js"), "w") as f:
             f.write(TEST_EXTENSION_SCRIPTS["module" if version >= 45 else "script"])
-        # The program's desktop entry, installed for the user as a package installs it for all,
-        # starting the program built here (the shell passes over an entry whose command it
-        # cannot find).
-        applications = os.path.join(self.home, ".local/share/applications")
-        os.makedirs(applications)
-        with open(os.path.join(SOURCE, "resources", APPLICATION_ID + ".desktop"), encoding="utf-8") as f:
-            entry = re.sub(r"^Exec=\S+", "Exec=" + self.reach(BINARY), f.read(), flags=re.M)
-        with open(os.path.join(applications, APPLICATION_ID + ".desktop"), "w", encoding="utf-8") as f:
-            f.write(entry)
+        self.install_program_entry()
         subprocess.run(["chown", "-R", f"{self.account.pw_uid}:{self.account.pw_gid}", self.home], check=True)
         self.env = {"HOME": self.home, "USER": USER, "XDG_RUNTIME_DIR": self.runtime,
                     "PATH": "/usr/local/bin:/usr/bin:/bin", "LANG": "C.UTF-8", "NO_AT_BRIDGE": "1",

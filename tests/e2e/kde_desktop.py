@@ -33,7 +33,7 @@ import shutil
 import subprocess
 import time
 
-from desktop import APPLICATION_ID, BINARY, SOURCE, Screenshot, centre, near, wait_for
+from desktop import Screenshot, centre, near, wait_for
 from wayland_desktop import PYTHON, USER, WaylandDesktop, WaylandProgram
 
 SCREEN = (1280, 800)
@@ -101,12 +101,7 @@ class KdeDesktop(WaylandDesktop):
         with open(os.path.join(applications, "musicbox-tests-input.desktop"), "w") as f:
             f.write("[Desktop Entry]\nType=Application\nName=The tests' pointer and keyboard\nNoDisplay=true\n"
                     f"Exec={self.input_client}\nX-KDE-Wayland-Interfaces=org_kde_kwin_fake_input\n")
-        # The program's desktop entry, installed for the user as a package installs it for all,
-        # starting the program built here.
-        with open(os.path.join(SOURCE, "resources", APPLICATION_ID + ".desktop"), encoding="utf-8") as f:
-            entry = re.sub(r"^Exec=\S+", "Exec=" + self.reach(BINARY), f.read(), flags=re.M)
-        with open(os.path.join(applications, APPLICATION_ID + ".desktop"), "w", encoding="utf-8") as f:
-            f.write(entry)
+        self.install_program_entry()
         with open(os.path.join(self.home, ".asoundrc"), "w") as f:
             f.write("pcm.!default { type null }\nctl.!default { type hw card 0 }\n")
         subprocess.run(["chown", "-R", f"{self.account.pw_uid}:{self.account.pw_gid}", self.home], check=True)

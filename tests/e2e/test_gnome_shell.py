@@ -7,10 +7,9 @@ X11 with mutter as the window manager, which keeps a window that is wholly on th
 Environment: MUSICBOX_TRACED_PROGRAM, MUSICBOX_BINARY, MUSICBOX_SCREENSHOTS.
 """
 import os
-import tempfile
 import unittest
 
-from desktop import APPLICATION_ID, BINARY, SHOTS, DesktopTest, TracedProgram, centre, wait_for
+from desktop import APPLICATION_ID, SHOTS, DesktopTest, TracedProgram, centre, wait_for
 from gnome_desktop import GnomeDesktop, GnomeProgram, MutterX11Desktop
 
 TITLE = "Marovi音乐盒"
@@ -138,11 +137,7 @@ class GnomeShellTest(DesktopTest):
         self.assertTrue(self.desktop.eval(
             f"imports.gi.Shell.AppSystem.get_default().lookup_app('{APPLICATION_ID}.desktop') !== null"),
             "the shell has read the program's entry")
-        stage = tempfile.mkdtemp(dir=self.desktop.stage)
-        os.chmod(stage, 0o755)
-        link = os.path.join(stage, "music-box")
-        os.symlink(self.desktop.reach(BINARY), link)
-        process = self.desktop.spawn([link], env={"MUSICBOX_VENDOR_HOST": f"127.0.0.1:{self.site.port}"})
+        process = self.desktop.start_through_symlink(self.site)
         self.addCleanup(lambda: (process.kill(), process.wait()))
         script = ("global.get_window_actors().map(actor => actor.meta_window)"
                   f".filter(w => w.get_pid() === {process.pid} && w.get_title() === '{TITLE}')"

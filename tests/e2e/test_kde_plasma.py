@@ -19,7 +19,7 @@ import subprocess
 import tempfile
 import unittest
 
-from desktop import APPLICATION_ID, BINARY, SHOTS, DesktopTest, UrlRecorder, centre, wait_for
+from desktop import APPLICATION_ID, SHOTS, DesktopTest, UrlRecorder, centre, wait_for
 from kde_desktop import KEY_DOWN, KEY_ENTER, KdeDesktop, KdeProgram, missing
 
 MENU_TEXTS = ["下载最新版音乐盒", "MaroviCD淘宝店", "Marovi电影网", "Marovi潮汕网", "Marovi音乐网", "退出"]
@@ -207,11 +207,7 @@ class KdePlasmaTest(DesktopTest):
     def test_a_window_started_through_a_symlink_is_matched_to_the_programs_desktop_entry(self):
         # KWin matches a window to the desktop entry its app id names (the desktop has the
         # program's entry installed), and the task manager shows it as that application.
-        folder = tempfile.mkdtemp(dir=self.desktop.stage)
-        os.chmod(folder, 0o755)
-        link = os.path.join(folder, "music-box")
-        os.symlink(self.desktop.reach(BINARY), link)
-        process = self.desktop.spawn([link], env={"MUSICBOX_VENDOR_HOST": f"127.0.0.1:{self.site.port}"})
+        process = self.desktop.start_through_symlink(self.site)
         self.addCleanup(lambda: (process.kill(), process.wait()))
         window = wait_for(lambda: next((w for w in self.desktop.windows(process.pid) if w["normal"]), None),
                           timeout=15)

@@ -407,11 +407,7 @@ class WaylandDesktopTest(DesktopTest):
     def test_the_window_carries_the_programs_id_whatever_name_started_it(self):
         # The compositor matches a window to its desktop entry by its app id. (Every other
         # case runs the traced program, a file of another name, which sway floats by the id.)
-        folder = tempfile.mkdtemp(dir=self.desktop.stage)
-        os.chmod(folder, 0o755)
-        link = os.path.join(folder, "music-box")
-        os.symlink(self.desktop.reach(BINARY), link)
-        process = self.desktop.spawn([link], env={"MUSICBOX_VENDOR_HOST": f"127.0.0.1:{self.site.port}"})
+        process = self.desktop.start_through_symlink(self.site)
         self.addCleanup(lambda: (process.kill(), process.wait()))
         window = wait_for(lambda: next((w for w in self.desktop.windows(process.pid) if w.get("name") == TITLE), None),
                           timeout=15)

@@ -13,13 +13,14 @@ sway's `cursor set` does not send the motion to the client while a button is hel
 import json
 import os
 import pwd
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
 
-from desktop import APPLICATION_ID, SOURCE, TRACED, Screenshot, TracedProgram, check_sanitizer_logs, wait_for
+from desktop import APPLICATION_ID, BINARY, SOURCE, TRACED, Screenshot, TracedProgram, check_sanitizer_logs, wait_for
 
 USER = "musicbox-test"
 # The system's interpreter: one of root's own may lie where the user cannot read it.
@@ -207,6 +208,26 @@ class WaylandDesktop:
         shutil.rmtree(self.home, ignore_errors=True)
         shutil.rmtree(self.runtime, ignore_errors=True)
         shutil.rmtree(self.stage, ignore_errors=True)
+
+    def install_program_entry(self):
+        """The program's desktop entry, installed for USER as a package installs it for all,
+        starting the program built here (a desktop passes over an entry whose command it
+        cannot find). Before the desktop's files are given to USER."""
+        applications = os.path.join(self.home, ".local/share/applications")
+        os.makedirs(applications, exist_ok=True)
+        with open(os.path.join(SOURCE, "resources", APPLICATION_ID + ".desktop"), encoding="utf-8") as f:
+            entry = re.sub(r"^Exec=\S+", "Exec=" + self.reach(BINARY), f.read(), flags=re.M)
+        with open(os.path.join(applications, APPLICATION_ID + ".desktop"), "w", encoding="utf-8") as f:
+            f.write(entry)
+
+    def start_through_symlink(self, site):
+        """The program (not the traced one) started through a symlink of another name
+        ("music-box") against `site`: a desktop must still know it by its id."""
+        folder = tempfile.mkdtemp(dir=self.stage)
+        os.chmod(folder, 0o755)
+        link = os.path.join(folder, "music-box")
+        os.symlink(self.reach(BINARY), link)
+        return self.spawn([link], env={"MUSICBOX_VENDOR_HOST": f"127.0.0.1:{site.port}"})
 
     def reach(self, path):
         """A file of the source or build tree as USER can open it: the file itself where
