@@ -27,6 +27,8 @@ TRACED = os.environ.get("MUSICBOX_TRACED_PROGRAM",
 APPLICATION_ID = "org.example.MaroviMusicBox"  # the program's id on the desktop (src/frame/texts.h)
 TITLE = "^Marovi音乐盒$"
 DIALOG_TITLE = "^Marovi音乐盒消息$"
+# The tray menu's entries, in order.
+MENU_TEXTS = ["下载最新版音乐盒", "MaroviCD淘宝店", "Marovi电影网", "Marovi潮汕网", "Marovi音乐网", "退出"]
 
 # The frame's controls are named as the program names them (CloseButton, HomeLink, ...); where
 # each is, the traced program says (TracedProgram.boxes): the tests keep no layout of their own.

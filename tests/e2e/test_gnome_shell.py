@@ -9,12 +9,11 @@ Environment: MUSICBOX_TRACED_PROGRAM, MUSICBOX_BINARY, MUSICBOX_SCREENSHOTS.
 import os
 import unittest
 
-from desktop import APPLICATION_ID, SHOTS, DesktopTest, TracedProgram, centre, wait_for
+from desktop import APPLICATION_ID, MENU_TEXTS, SHOTS, DesktopTest, TracedProgram, centre, wait_for
 from gnome_desktop import GnomeDesktop, GnomeProgram, MutterX11Desktop
 
 TITLE = "Marovi音乐盒"
 DIALOG_TITLE = "Marovi音乐盒消息"
-MENU_TEXTS = ["下载最新版音乐盒", "MaroviCD淘宝店", "Marovi电影网", "Marovi潮汕网", "Marovi音乐网", "退出"]
 # The AppIndicator extension's icons in the top bar: the name each goes by there, whether it
 # shows, the texts of its menu (built from the item's com.canonical.dbusmenu) and its centre.
 INDICATORS_SCRIPT = """

@@ -19,10 +19,9 @@ import subprocess
 import tempfile
 import unittest
 
-from desktop import APPLICATION_ID, SHOTS, DesktopTest, UrlRecorder, centre, wait_for
+from desktop import APPLICATION_ID, MENU_TEXTS, SHOTS, DesktopTest, UrlRecorder, centre, wait_for
 from kde_desktop import KEY_DOWN, KEY_ENTER, KdeDesktop, KdeProgram, missing
 
-MENU_TEXTS = ["下载最新版音乐盒", "MaroviCD淘宝店", "Marovi电影网", "Marovi潮汕网", "Marovi音乐网", "退出"]
 
 
 class KdePlasmaTest(DesktopTest):
@@ -118,6 +117,19 @@ class KdePlasmaTest(DesktopTest):
         bus's log."""
         return re.findall(r'member=ProvideXdgActivationToken\s+string "([^"]*)"', self.bus_log()[seen:])
 
+    def click_brings_back_minimised(self, program, window):
+        """A click on the icon brings the minimised window back, active, where it was: only
+        an activation does, for which plasmashell asks KWin for a token and hands it over
+        with the click, and KWin must have granted it."""
+        seen = len(self.bus_log())
+        self.desktop.click(*self.icon(program))
+        back = self.back(program)
+        self.assertIsNotNone(back, f"a click on the icon brings it back, active: {program.window(timeout=0)}; "
+                                   f"tokens {self.tokens(seen)}")
+        self.assertEqual(back["client"], window["client"], "where it was")
+        tokens = self.tokens(seen)
+        self.assertTrue(tokens and "not-granted" not in tokens[-1], f"a token of KWin's: {tokens}")
+
     # --- Cases -------------------------------------------------------------------------------
 
     def test_the_trays_icon_and_its_menu_of_six_entries_that_open_the_makers_pages(self):
@@ -161,15 +173,7 @@ class KdePlasmaTest(DesktopTest):
         self.assertTrue(self.desktop.minimise(window["internalId"]))
         self.assertTrue(wait_for(lambda: (program.window(timeout=0) or {}).get("minimized")),
                         f"KWin minimised it: {program.window(timeout=0)}")
-        seen = len(self.bus_log())
-        self.desktop.click(*self.icon(program))
-        back = self.back(program)
-        self.assertIsNotNone(back, f"a click on the icon brings it back, active: {program.window(timeout=0)}; "
-                                   f"tokens {self.tokens(seen)}")
-        self.assertEqual(back["client"], window["client"], "where it was")
-        # plasmashell asked KWin for a token and handed it over with the click; KWin granted it.
-        tokens = self.tokens(seen)
-        self.assertTrue(tokens and "not-granted" not in tokens[-1], f"a token of KWin's: {tokens}")
+        self.click_brings_back_minimised(program, window)
         self.shot("back_from_minimised")
 
     def test_a_click_on_the_icon_brings_back_a_window_the_task_manager_minimised(self):
@@ -180,14 +184,7 @@ class KdePlasmaTest(DesktopTest):
         self.desktop.click(*button)
         self.assertTrue(wait_for(lambda: (program.window(timeout=0) or {}).get("minimized")),
                         f"the task manager minimised it: {program.window(timeout=0)}")
-        seen = len(self.bus_log())
-        self.desktop.click(*self.icon(program))
-        back = self.back(program)
-        self.assertIsNotNone(back, f"a click on the icon brings it back, active: {program.window(timeout=0)}; "
-                                   f"tokens {self.tokens(seen)}")
-        self.assertEqual(back["client"], window["client"], "where it was")
-        tokens = self.tokens(seen)
-        self.assertTrue(tokens and "not-granted" not in tokens[-1], f"a token of KWin's: {tokens}")
+        self.click_brings_back_minimised(program, window)
 
     def test_kwin_draws_no_title_bar(self):
         program, window, icon = self.start()

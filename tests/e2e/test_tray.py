@@ -19,11 +19,10 @@ import tempfile
 import time
 import unittest
 
-from desktop import (APPLICATION_ID, BINARY, DIALOG_TITLE, SOURCE, Desktop, DesktopTest, Program, Site, TracedProgram,
-                     UrlRecorder, settled, wait_for)
+from desktop import (APPLICATION_ID, BINARY, DIALOG_TITLE, MENU_TEXTS, SOURCE, Desktop, DesktopTest, Program, Site,
+                     TracedProgram, UrlRecorder, settled, wait_for)
 
 WATCHER = os.environ.get("MUSICBOX_SNI_WATCHER", os.path.join(SOURCE, "build/default/tests/sni_test_watcher"))
-MENU_TEXTS = ["下载最新版音乐盒", "MaroviCD淘宝店", "Marovi电影网", "Marovi潮汕网", "Marovi音乐网", "退出"]
 ICON_SIZES = [16, 22, 24, 32, 48]
 LINKS = ["/music/yyh/down/index.htm", "/music/yyh/taobao/index.htm", "/music/yyh/Movie/index.htm",
          "/music/yyh/csw/index.htm", "/music/yyh/djw/index.htm"]

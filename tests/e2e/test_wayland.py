@@ -20,13 +20,12 @@ import subprocess
 import tempfile
 import unittest
 
-from desktop import BINARY, CAPTION_BUTTONS, SHOTS, DesktopTest, centre, from_right_edge, near, wait_for
+from desktop import BINARY, CAPTION_BUTTONS, MENU_TEXTS, SHOTS, DesktopTest, centre, from_right_edge, near, wait_for
 from wayland_desktop import BAR_HEIGHT, SCREEN, WaylandDesktop, WaylandProgram
 from desktop import APPLICATION_ID
 
 TITLE = "Marovi音乐盒"
 DIALOG_TITLE = "Marovi音乐盒消息"
-MENU_TEXTS = ["下载最新版音乐盒", "MaroviCD淘宝店", "Marovi电影网", "Marovi潮汕网", "Marovi音乐网", "退出"]
 # sway's stock colours for the title bars it draws (focused, unfocused, inactive).
 SWAY_TITLES = [(0x28, 0x55, 0x77), (0x22, 0x22, 0x22), (0x5F, 0x67, 0x6A), (0x33, 0x33, 0x33)]
 

@@ -14,10 +14,9 @@ import re
 import tempfile
 import unittest
 
-from desktop import DesktopTest, TracedProgram, UrlRecorder, wait_for
+from desktop import MENU_TEXTS, DesktopTest, TracedProgram, UrlRecorder, wait_for
 from xfce_desktop import XfceDesktop
 
-MENU_TEXTS = ["下载最新版音乐盒", "MaroviCD淘宝店", "Marovi电影网", "Marovi潮汕网", "Marovi音乐网", "退出"]
 
 
 class XfcePanelTest(DesktopTest):

@@ -24,6 +24,8 @@ public:
     // whether it plays sound set how often the web processes are looked at.
     void Watch(WebKitWebView* view);
     void Unwatch(WebKitWebView* view);
+    // The limit of each web process's memory, which the engine is given too.
+    std::uint32_t LimitMebibytes() const { return limitMebibytes_; }
 
 private:
     void Reschedule();

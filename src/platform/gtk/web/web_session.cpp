@@ -102,7 +102,7 @@ WebKitWebContext* WebSession::Context() {
         WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
 
     WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
-    webkit_memory_pressure_settings_set_memory_limit(memory, WebProcessLimit());
+    webkit_memory_pressure_settings_set_memory_limit(memory, memory_.LimitMebibytes());
     // The strict threshold first: the conservative one must stay below it.
     webkit_memory_pressure_settings_set_strict_threshold(memory, WebProcessPressure.strict);
     webkit_memory_pressure_settings_set_conservative_threshold(memory,
