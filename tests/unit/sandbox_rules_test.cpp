@@ -1,10 +1,14 @@
 #include "platform/gtk/web/sandbox_rules.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace musicbox::gtk {
 namespace {
@@ -31,6 +35,51 @@ TEST(SandboxRulesTest, TheSessionBusFolderIsThatOfAUnixSocketPath) {
     };
     for (const auto& [address, folder] : cases)
         EXPECT_EQ(SessionBusFolder(address), folder) << (address ? address : "(none)");
+}
+
+// The sandbox's trial: only a command that ran and exited with 0 counts, and its outcome,
+// once seen, is kept.
+TEST(SandboxRulesTest, ATrialSucceedsOnlyWhenItsCommandExitsWithZero) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> command;
+        bool succeeded;
+    };
+    const Case cases[] = {
+        {"exits with 0", {"/bin/sh", "-c", "exit 0"}, true},
+        {"exits with 1", {"/bin/sh", "-c", "exit 1"}, false},
+        {"ends by a signal", {"/bin/sh", "-c", "kill -9 $$"}, false},
+        {"cannot be started", {"/nonexistent/bwrap", "true"}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> command = c.command;
+        command.push_back(nullptr);
+        TrialRun trial(command.data());
+        EXPECT_EQ(trial.Succeeded(), c.succeeded) << c.what;
+        EXPECT_EQ(trial.Succeeded(), c.succeeded) << c.what << ", asked again";
+    }
+}
+
+// The trial runs beside its caller: made, it has started; going, it has ended.
+TEST(SandboxRulesTest, ATrialRunsBesideItsCallerAndIsNotLeftRunning) {
+    char folder[] = "/tmp/musicbox-trial-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string fifo = std::string(folder) + "/go", ended = std::string(folder) + "/ended";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // The command waits at the fifo until the test opens it and closes it again.
+    const std::string script = "read line < " + fifo + "; touch " + ended;
+    {
+        const char* command[] = {"/bin/sh", "-c", script.c_str(), nullptr};
+        TrialRun trial(command);
+        const int go = open(fifo.c_str(), O_WRONLY);  // waits for the command to open it
+        EXPECT_GE(go, 0) << "it started before its outcome was asked";
+        EXPECT_NE(access(ended.c_str(), F_OK), 0) << "and runs on";
+        close(go);
+    }
+    EXPECT_EQ(access(ended.c_str(), F_OK), 0) << "it has ended when the trial goes";
+    unlink(fifo.c_str());
+    unlink(ended.c_str());
+    rmdir(folder);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "platform/gtk/web/sandbox_rules.h"
 
+#include <sys/wait.h>
+
+#include <cerrno>
 #include <cstring>
 
 namespace musicbox::gtk {
@@ -18,6 +21,28 @@ std::optional<std::string> SessionBusFolder(const char* address) {
     if (slash == std::string::npos) return ".";  // a socket named from the working folder
     if (slash == 0) return "/";
     return socketPath.substr(0, slash);
+}
+
+TrialRun::TrialRun(const char* const* command) {
+    const auto flags = static_cast<GSpawnFlags>(
+        G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL);
+    if (!g_spawn_async(nullptr, const_cast<gchar**>(command), nullptr, flags, nullptr, nullptr,
+                       &process_, nullptr))
+        process_ = 0;
+}
+
+TrialRun::~TrialRun() { (void)Succeeded(); }
+
+bool TrialRun::Succeeded() {
+    if (process_ == 0) return succeeded_;
+    int status = 0;
+    pid_t ended = -1;
+    do {
+        ended = waitpid(process_, &status, 0);
+    } while (ended < 0 && errno == EINTR);
+    succeeded_ = ended == process_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    process_ = 0;
+    return succeeded_;
 }
 
 }  // namespace musicbox::gtk

@@ -1,6 +1,8 @@
-// Whether the engine's sandbox for the web pages can start here: a pure rule, apart from the
-// session so that it can be tested alone.
+// Whether the engine's sandbox for the web pages can start here: a rule and the trial run,
+// apart from the session so that they can be tested alone.
 #pragma once
+
+#include <glib.h>
 
 #include <optional>
 #include <string>
@@ -14,5 +16,22 @@ namespace musicbox::gtk {
 // Where that folder does not exist the engine cannot start its filter and ends the program
 // at its first page.
 std::optional<std::string> SessionBusFolder(const char* address);
+
+// A command run beside the caller: it starts when this is made, and its outcome is asked
+// for later, waiting for its end then. It succeeded when it ran and exited with status 0.
+// The command is not left running: going waits for its end.
+class TrialRun {
+public:
+    explicit TrialRun(const char* const* command);
+    ~TrialRun();
+    TrialRun(const TrialRun&) = delete;
+    TrialRun& operator=(const TrialRun&) = delete;
+
+    bool Succeeded();
+
+private:
+    GPid process_ = 0;  // until its end has been seen
+    bool succeeded_ = false;
+};
 
 }  // namespace musicbox::gtk

@@ -4,12 +4,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "frame/texts.h"
 #include "platform/gtk/web/download_job.h"
-#include "platform/gtk/web/sandbox_rules.h"
 #include "platform/gtk/web/object_lifetimes.h"
+#include "platform/gtk/web/sandbox_rules.h"
 #include "platform/gtk/web/web_rules.h"
 
 namespace musicbox::gtk {
@@ -40,7 +41,7 @@ constexpr char Bubblewrap[] = "/usr/bin/bwrap";
 constexpr char DbusProxy[] = "/usr/bin/xdg-dbus-proxy";
 
 // The namespaces and the mounts without which no sandbox of the engine's starts, around a
-// program that does nothing. Such a run takes about 10 ms, half of it for the network
+// program that does nothing. Such a run takes 10 to 30 ms, half of it for the network
 // namespace.
 // clang-format off
 constexpr const char* SandboxTrial[] = {
@@ -53,27 +54,40 @@ constexpr const char* SandboxTrial[] = {
     "true", nullptr};
 // clang-format on
 
-// Why the sandbox cannot start here; empty when it can. Bubblewrap is tried once: that is
-// what fails in a chroot, without user namespaces for this user, or where a security module
-// refuses them. The engine's bus filter runs in a sandbox of its own, into which the folder
-// of the session bus's socket is mounted: a folder that does not exist (an address left
-// from a session that has ended) stops it.
-std::string WhySandboxCannotStart() {
-    for (const char* tool : {Bubblewrap, DbusProxy}) {
-        if (!g_file_test(tool, G_FILE_TEST_IS_EXECUTABLE)) return std::string(tool) + " is missing";
+// Whether the sandbox can start here, found out while the engine's context is being made.
+// Bubblewrap is tried once: that is what fails in a chroot, without user namespaces for this
+// user, or where a security module refuses them. The engine's bus filter runs in a sandbox
+// of its own, into which the folder of the session bus's socket is mounted: a folder that
+// does not exist (an address left from a session that has ended) stops it.
+class SandboxCheck {
+public:
+    // Starts the trial; it runs beside the caller.
+    SandboxCheck() {
+        for (const char* tool : {Bubblewrap, DbusProxy}) {
+            if (!g_file_test(tool, G_FILE_TEST_IS_EXECUTABLE)) {
+                why_ = std::string(tool) + " is missing";
+                return;
+            }
+        }
+        const std::optional<std::string> bus =
+            SessionBusFolder(g_getenv("DBUS_SESSION_BUS_ADDRESS"));
+        if (bus && !g_file_test(bus->c_str(), G_FILE_TEST_IS_DIR)) {
+            why_ = "the session bus's folder " + *bus + " does not exist";
+            return;
+        }
+        trial_.emplace(SandboxTrial);
     }
-    const std::optional<std::string> bus = SessionBusFolder(g_getenv("DBUS_SESSION_BUS_ADDRESS"));
-    if (bus && !g_file_test(bus->c_str(), G_FILE_TEST_IS_DIR))
-        return "the session bus's folder " + *bus + " does not exist";
-    gint status = -1;
-    const gboolean ran = g_spawn_sync(
-        nullptr, const_cast<gchar**>(SandboxTrial), nullptr,
-        static_cast<GSpawnFlags>(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL), nullptr,
-        nullptr, nullptr, nullptr, &status, nullptr);
-    if (!ran || !g_spawn_check_wait_status(status, nullptr))
-        return "bubblewrap cannot make its namespaces here";
-    return {};
-}
+
+    // Why the sandbox cannot start here, once the trial has ended; empty when it can.
+    std::string Why() {
+        if (trial_ && !trial_->Succeeded()) return "bubblewrap cannot make its namespaces here";
+        return why_;
+    }
+
+private:
+    std::string why_;
+    std::optional<TrialRun> trial_;
+};
 
 }  // namespace
 
@@ -92,6 +106,9 @@ WebKitWebContext* WebSession::Context() {
     gchar* data = g_build_filename(g_get_user_data_dir(), ProgramId, nullptr);
     gchar* cache = g_build_filename(g_get_user_cache_dir(), ProgramId, nullptr);
     gchar* cookies = g_build_filename(data, CookieFile, nullptr);
+    // The trial of the sandbox runs while the engine sets itself up (most of that is its
+    // graphics), so that it costs the start nothing.
+    SandboxCheck sandbox;
     WebKitWebsiteDataManager* manager = WEBKIT_WEBSITE_DATA_MANAGER(
         g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data,
                      "base-cache-directory", cache, nullptr));
@@ -117,7 +134,7 @@ WebKitWebContext* WebSession::Context() {
     // local storage are written by the engine's network process, outside it, so no folder
     // is added to it for them. (The engine itself opens the user's cache folder to the
     // pages, for GStreamer's registry.)
-    const std::string why = WhySandboxCannotStart();
+    const std::string why = sandbox.Why();
     if (why.empty()) {
         webkit_web_context_set_sandbox_enabled(context_, TRUE);
     } else {
