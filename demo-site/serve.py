@@ -10,7 +10,8 @@ standard output once it listens.
 
 HOLD given as "held" holds the home page (which the program reads at start-up) until
 someone asks for /release-home-page (at most a minute), so that a test can look at the
-program while its start-up fetch waits.
+program while its start-up fetch waits; given as "held-welcome", the welcome page is held
+the same way.
 
 MAIN_PAGE, a path under this folder, is served in place of the main page, so that a test
 can put one of the pages under music/yyh/test/ into the program's main pane. One with a
@@ -45,6 +46,7 @@ LINK_PAGE = """<!DOCTYPE html>
 
 
 MAIN_PAGE = "/music/yyh/V4.1/index.htm"
+WELCOME_PAGE = "/music/yyh/Welcome/index.htm"
 # A file served as an attachment, in whole, with a hostile name, or without end.
 ATTACHMENT = bytes(range(256)) * 4096  # 1 MiB, every byte value
 DOWNLOADS = {
@@ -70,7 +72,7 @@ PROTECTED = {
 
 class Handler(http.server.SimpleHTTPRequestHandler):
     report_log = None
-    home_page_held = False  # the home page waits until /release-home-page is asked for
+    held_page = None  # a page that waits until /release-home-page is asked for
     home_page_released = threading.Event()
     main_page = None  # served in place of the main page
     once_used = False  # the one-time address has been asked for
@@ -130,7 +132,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.end_headers()
             self.wfile.write(body)
             return
-        if url.path == "/" and self.home_page_held:
+        if url.path == self.held_page:
             self.home_page_released.wait(60)
         if self.headers.get("Range", "").startswith("bytes=") and self.send_range():
             return
@@ -220,7 +222,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
 def main():
     port = int(sys.argv[1])
     Handler.report_log = sys.argv[2] if len(sys.argv) > 2 and sys.argv[2] else None
-    Handler.home_page_held = len(sys.argv) > 3 and sys.argv[3] == "held"
+    Handler.held_page = {"held": "/", "held-welcome": WELCOME_PAGE}.get(sys.argv[3] if len(sys.argv) > 3 else "")
     Handler.main_page = sys.argv[4] if len(sys.argv) > 4 and sys.argv[4] else None
     server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
     if port == 0:

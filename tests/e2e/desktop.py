@@ -401,17 +401,20 @@ class Screenshot:
 class Site:
     """The demo site on a port of its own, with a log of what the pages report."""
 
-    def __init__(self, desktop, hold_home_page=False, main_page=""):
+    def __init__(self, desktop, hold_home_page=False, main_page="", hold_welcome_page=False):
         """With hold_home_page, the home page (the program's start-up fetch) is answered only
-        once release_home_page() is called."""
+        once release_home_page() is called; with hold_welcome_page, the welcome page."""
         self.log = tempfile.mktemp(prefix="musicbox-report-")
         # The server takes a port the system picks and says which, once it listens.
         self.process = desktop.spawn([sys.executable, os.path.join(SOURCE, "demo-site/serve.py"),
-                                      "0", self.log, "held" if hold_home_page else "", main_page],
+                                      "0", self.log,
+                                      "held" if hold_home_page else "held-welcome" if hold_welcome_page else "",
+                                      main_page],
                                      stdout=subprocess.PIPE, text=True)
         self.port = int(self.process.stdout.readline())
 
     def release_home_page(self):
+        """Answers the page held (the home page or the welcome page)."""
         urllib.request.urlopen(f"http://127.0.0.1:{self.port}/release-home-page", timeout=5).close()
 
     def fetching_home_page(self):

@@ -22,10 +22,13 @@ import unittest
 
 from desktop import (BEVEL_EDGE, BINARY, CAPTION_BUTTONS, DIALOG_TITLE, GLYPH, Desktop, DesktopTest, Site, TracedProgram,
                      centre, from_right_edge, main_page_shows, part, settled, wait_for)
+from pixel_watch import PixelWatch, grey_desktop, is_desktop, is_welcome
 
 # A point of the title strip, in the window, that no link, label or button lies over at any
 # width: a press there is the strip's.
 ON_THE_TITLE_STRIP = (300, 12)
+# The panes' pages on the demo site.
+WELCOME_PAGE, MAIN_PAGE = "/music/yyh/Welcome/index.htm", "/music/yyh/V4.1/index.htm"
 
 
 class RealWindowTest(DesktopTest):
@@ -69,6 +72,41 @@ class RealWindowTest(DesktopTest):
         # A close request from the window manager ends it at once, without a question.
         self.desktop.run("xdotool", "windowactivate", "--sync", window.id, "key", "alt+F4")
         self.assertEqual(program.process.wait(10), 0)
+
+    def test_the_welcome_page_is_in_the_windows_first_frame_and_loads_before_the_main_page(self):
+        # The desktop grey for the case, so that the window's own black is told from it; a
+        # point of the pane watched every 2 ms from before the start.
+        display = self.desktop.env["DISPLAY"]
+        grey_desktop(display)
+        self.addCleanup(grey_desktop, display, 0)
+        watch = PixelWatch(display, (170 + 500, 144 + 380))
+        self.addCleanup(watch.stop)
+        site = self.start_site()
+        program = self.start(site=site)
+        self.assertTrue(wait_for(lambda: watch.first(is_welcome), timeout=15), f"seen: {watch.changes[:5]}")
+        watch.stop()
+        seen = [pixel for _, pixel in watch.changes if not is_desktop(pixel)]
+        self.assertTrue(is_welcome(seen[0]), f"the window's first frame at the point: {seen[:3]}")
+        # The main page is asked for once the welcome page has come.
+        self.assertTrue(wait_for(lambda: site.requests(MAIN_PAGE) >= 1, timeout=8))
+        asked = site.reports()
+        self.assertLess(asked.index("get=" + WELCOME_PAGE), asked.index("get=" + MAIN_PAGE), asked)
+        program.stop()
+
+    def test_the_window_shows_while_the_welcome_page_has_not_come(self):
+        # The show waits for the welcome page's picture, not for ever: the window comes with
+        # the page still on its way, and the page shows in it once it comes.
+        slow = self.start_site(hold_welcome_page=True)
+        program = self.start(site=slow)
+        window = program.find()
+        self.assertIsNotNone(window)
+        self.assertTrue(wait_for(lambda: (window.info() or {}).get("mapped"), timeout=10))
+        self.assertEqual(slow.requests(WELCOME_PAGE), 1)
+        self.assertEqual(program.process.poll(), None)
+        slow.release_home_page()
+        welcome = self.desktop.screenshot_when("welcome_late", lambda shot: is_welcome(shot.mean(500, 380, 40, 40)))
+        self.assertTrue(is_welcome(welcome.mean(500, 380, 40, 40)), welcome.mean(500, 380, 40, 40))
+        program.stop()
 
     def test_a_drag_below_the_minimum_stops_at_200_by_150(self):
         program = self.start(TracedProgram)

@@ -73,13 +73,17 @@ constexpr std::array<EngineSetting, 3> EngineSettings = {{
 // film and keeps the quicker first paint of drawing by the processor.
 constexpr std::array<ControlId, 1> CompositingPanes = {ControlId::MainBrowser};
 
+bool Composites(ControlId pane) {
+    return std::ranges::find(CompositingPanes, pane) != CompositingPanes.end();
+}
+
 void ApplyEngineSettings(WebKitSettings* settings, ControlId pane) {
     for (const EngineSetting& setting : EngineSettings) {
         assert(g_object_class_find_property(G_OBJECT_GET_CLASS(settings), setting.property) &&
                "a setting the engine knows");
         g_object_set(settings, setting.property, setting.value, nullptr);
     }
-    if (std::ranges::find(CompositingPanes, pane) != CompositingPanes.end())
+    if (Composites(pane))
         webkit_settings_set_hardware_acceleration_policy(
             settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
 }
@@ -132,8 +136,14 @@ void RunPaneCommand(WebKitWebView* view, PaneCommand command) {
 
 }  // namespace
 
-WebPane::WebPane(WebSession& session, ControlId id, const std::string& address, Reports reports)
-    : session_(session), reports_(std::move(reports)), reloads_(MaximumReloads, ReloadPeriod) {
+bool DrawnByProcessor(ControlId pane) { return !Composites(pane); }
+
+WebPane::WebPane(WebSession& session, ControlId id, const std::string& address, Reports reports,
+                 FirstLoad first)
+    : session_(session),
+      reports_(std::move(reports)),
+      reloads_(MaximumReloads, ReloadPeriod),
+      address_(address) {
     // The portal's pages start their music themselves, as they did in the old browser.
     WebKitWebsitePolicies* policies =
         webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
@@ -148,7 +158,17 @@ WebPane::WebPane(WebSession& session, ControlId id, const std::string& address, 
     // paints is then the window's own black, not a white flash. A page that sets no
     // background of its own gets the engine's white once it has loaded.
     webkit_web_view_set_background_color(view_, &Black);
-    webkit_web_view_load_uri(view_, address.c_str());
+    if (first == FirstLoad::AtOnce) Load();
+}
+
+void WebPane::Load() {
+    if (address_.empty()) return;
+    webkit_web_view_load_uri(view_, std::exchange(address_, {}).c_str());
+}
+
+void WebPane::WhenFirstLoadEnded(std::function<void()> ended) {
+    whenFirstLoadEnded_ = std::move(ended);
+    if (whenFirstLoadEnded_ && firstLoadEnded_) std::exchange(whenFirstLoadEnded_, {})();
 }
 
 void WebPane::Connect() {
@@ -179,6 +199,8 @@ void WebPane::Disconnect() {
     dialogs_.clear();
     blankWindows_.clear();
     pageDrawn_ = nullptr;
+    whenFirstLoadEnded_ = nullptr;
+    whenPictured_ = nullptr;
 }
 
 WebPane::~WebPane() {
@@ -291,6 +313,7 @@ gboolean WebPane::OnContextMenu(WebKitWebView*, WebKitContextMenu* menu, GdkEven
 void WebPane::OnLoad(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
     auto* pane = static_cast<WebPane*>(self);
     if (event == WEBKIT_LOAD_STARTED) pane->LoadStarted();
+    if (event == WEBKIT_LOAD_COMMITTED) pane->committed_ = true;
     if (event == WEBKIT_LOAD_COMMITTED && !pane->ownPage_) {
         pane->retries_.Answered();
         pane->Reschedule();
@@ -334,6 +357,8 @@ void WebPane::LoadFinished() {
     // black stays until it has drawn.
     if (failure_ != LoadFailure::Unreachable) webkit_web_view_set_background_color(view_, &White);
     Reschedule();
+    firstLoadEnded_ = true;
+    if (whenFirstLoadEnded_) std::exchange(whenFirstLoadEnded_, {})();
 }
 
 // The engine's own page for a failed load is white and has no way back; a page whose server
@@ -416,6 +441,11 @@ void WebPane::WhenPageDrawn(std::function<void()> drawn) {
     if (pageDrawn_ && drawsSinceMapped_ >= DrawsToFirstPicture) std::exchange(pageDrawn_, {})();
 }
 
+void WebPane::WhenFirstPictureDrawn(std::function<void()> drawn) {
+    whenPictured_ = std::move(drawn);
+    if (whenPictured_ && pictured_) std::exchange(whenPictured_, {})();
+}
+
 void WebPane::OnMap(GtkWidget*, gpointer self) {
     static_cast<WebPane*>(self)->drawsSinceMapped_ = 0;
 }
@@ -424,6 +454,8 @@ gboolean WebPane::OnDraw(GtkWidget*, cairo_t*, gpointer self) {
     auto* pane = static_cast<WebPane*>(self);
     if (++pane->drawsSinceMapped_ >= DrawsToFirstPicture && pane->pageDrawn_)
         std::exchange(pane->pageDrawn_, {})();
+    pane->pictured_ = pane->pictured_ || pane->committed_;
+    if (pane->pictured_ && pane->whenPictured_) std::exchange(pane->whenPictured_, {})();
     return FALSE;
 }
 

@@ -1,5 +1,6 @@
 // One web-browser pane: a WebKitGTK view with the old browser's settings, loading its
-// address as soon as it is made, hidden or not, and behaving as a browser's host should:
+// address as soon as it is made (or when asked, for a pane that waits for another), hidden or
+// not, and behaving as a browser's host should:
 // its keys and zoom, the page's dialogs, a film on the whole screen, and a web process that
 // ends on its own replaced (at most three times a minute, then a page of the program's own
 // says so, with a link to try again), and a page whose server cannot be reached (or does not
@@ -24,8 +25,15 @@ namespace musicbox::gtk {
 
 class WebSession;
 
+// Whether the engine draws the pane by the processor (the welcome pane) rather than
+// compositing (the main pane, for its films).
+bool DrawnByProcessor(ControlId pane);
+
 class WebPane {
 public:
+    // When the pane's page is first loaded: as it is made, or when it is asked to (Load).
+    enum class FirstLoad { AtOnce, WhenAsked };
+
     // What the pane tells the frame around it.
     struct Reports {
         std::function<void()> navigates;  // before each navigation of its page
@@ -33,7 +41,8 @@ public:
         std::function<void(bool)> fullscreen;
     };
 
-    WebPane(WebSession& session, ControlId id, const std::string& address, Reports reports);
+    WebPane(WebSession& session, ControlId id, const std::string& address, Reports reports,
+            FirstLoad first = FirstLoad::AtOnce);
     // The page's dialogs are refused, its web process ends (its memory is given back at
     // once) and the view goes.
     ~WebPane();
@@ -41,6 +50,10 @@ public:
     WebPane& operator=(const WebPane&) = delete;
 
     GtkWidget* Widget() const { return GTK_WIDGET(view_); }
+    // The first load of a pane made to wait for it; nothing once it has started.
+    void Load();
+    // Calls `ended` once the pane's first load has ended, loaded or failed; at once if it has.
+    void WhenFirstLoadEnded(std::function<void()> ended);
     // Whether an element of its page shows on the whole screen.
     bool Fullscreen() const { return fullscreen_; }
     // For the program the pane is gone: nothing of its page reaches the frame any more, its
@@ -49,6 +62,10 @@ public:
     // Calls `drawn` once the view has drawn its page on the screen since it was last
     // mapped, at once if it has already; an empty function cancels a call still waiting.
     void WhenPageDrawn(std::function<void()> drawn);
+    // Calls `drawn` once the view has drawn after its first page was committed, wherever it
+    // was drawn; at once if it has.
+    void WhenFirstPictureDrawn(std::function<void()> drawn);
+    bool FirstPictureDrawn() const { return pictured_; }
 
 private:
     // How the load in flight failed, once the engine has said so.
@@ -102,6 +119,12 @@ private:
     LoadFailure failure_ = LoadFailure::None;
     bool fullscreen_ = false;
     int drawsSinceMapped_ = 0;
+    std::string address_;  // the pane's own, until its first load has started
+    bool firstLoadEnded_ = false;
+    bool committed_ = false;  // a page has been committed
+    bool pictured_ = false;   // and drawn
+    std::function<void()> whenPictured_;
+    std::function<void()> whenFirstLoadEnded_;
     std::function<void()> pageDrawn_;  // waiting for the page's first picture (WhenPageDrawn)
     std::vector<std::unique_ptr<PageDialog>> dialogs_;
     std::vector<std::unique_ptr<BlankWindow>> blankWindows_;  // opened empty by the page

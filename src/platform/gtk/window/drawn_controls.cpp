@@ -60,8 +60,7 @@ void GtkBackend::CreateControl(const FormControl& row, const std::string& addres
             if (gtk_widget_get_realized(layout_)) RealizeStrip(row.id);
             return;
         case ControlKind::WebBrowserPane:
-            c.widget = CreateWebPane(row.id, address);
-            break;
+            return CreateWebPane(row, address);
         default:
             c.widget = CreateDrawnControl(row.id);
             break;
@@ -139,6 +138,7 @@ void GtkBackend::ReleaseControl(Control& c) {
     }
     c.inputWindow = nullptr;
     if (c.pane != nullptr) {
+        Unstage(c);
         c.pane.reset();  // its page's web process, then the view
     } else if (c.widget != nullptr) {
         g_signal_handlers_disconnect_by_data(c.widget, CallbackFor(c.row->id));
@@ -159,7 +159,8 @@ void GtkBackend::PlaceControl(ControlId id, const Rect& placement) {
     }
     if (c.widget != nullptr && !KeepsPlace(id)) {
         gtk_widget_set_size_request(c.widget, placement.width, placement.height);
-        gtk_layout_move(GTK_LAYOUT(layout_), c.widget, placement.left, placement.top);
+        if (c.stage == nullptr)
+            gtk_layout_move(GTK_LAYOUT(layout_), c.widget, placement.left, placement.top);
     }
 }
 
@@ -167,6 +168,8 @@ void GtkBackend::ShowControl(ControlId id, bool visible) {
     Control& c = control(id);
     if (c.inputWindow != nullptr)
         visible ? gdk_window_show(c.inputWindow) : gdk_window_hide(c.inputWindow);
+    // A pane on its stage comes onto the window when the window shows (PresentWindow).
+    if (visible && c.stage != nullptr && gtk_widget_get_visible(window_)) ShowOnWindow(id);
     if (c.widget != nullptr) gtk_widget_set_visible(c.widget, visible);
     Restack();
 }

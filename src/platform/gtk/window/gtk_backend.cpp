@@ -37,6 +37,7 @@ GtkBackend::~GtkBackend() {
         if (source != 0) g_source_remove(source);
     }
     trayIcon_.reset();
+    if (paneWaitSource_ != 0) g_source_remove(paneWaitSource_);
     panes_.Finish();
     DestroyWindow();
     session_.reset();

@@ -122,6 +122,7 @@ private:
         const FormControl* row = nullptr;
         GtkWidget* widget = nullptr;       // drawn controls and web panes
         std::unique_ptr<WebPane> pane;     // web panes
+        GtkWidget* stage = nullptr;        // a pane drawn off the window until first shown
         GdkWindow* inputWindow = nullptr;  // transparent labels
         bool pressed = false;              // the left button went down on it
         GdkPixbuf* shapeImage = nullptr;   // the image whose shape the button has taken
@@ -191,7 +192,15 @@ private:
 
     // web_panes.cpp
     WebSession& Session();
-    GtkWidget* CreateWebPane(ControlId id, const std::string& address);
+    void CreateWebPane(const FormControl& row, const std::string& address);
+    void LoadWaitingPane();
+    void BringPanesOnWindow();
+    void ShowOnWindow(ControlId id);
+    void Unstage(Control& c);
+    bool HoldShow();
+    void EndShowHold();
+    bool DropShowHold();
+    void PresentWindow();
     void RetireWebPane(Control& c);
     WebPane* PaneOnScreen();
     void PaneFullscreen(ControlId pane, bool entered);
@@ -216,6 +225,10 @@ private:
     // The icon with its menu, made when the program first puts it up.
     std::unique_ptr<TrayIcon> trayIcon_;
     PaneSwitch panes_;
+    guint paneWaitSource_ = 0;  // while the main pane waits for the welcome page
+    bool showHeld_ = false;     // the window's show waits for a pane's first picture
+    guint showHoldSource_ = 0;  // until it has waited long enough
+    guint showHoldEnd_ = 0;     // the picture has come: the show goes on from the loop
     // Reports that arise while the host calls the backend (and the queued destruction),
     // delivered by the loop once the call has returned, before timers and input.
     ReportQueue reports_{[this] { WakeForReports(); }};

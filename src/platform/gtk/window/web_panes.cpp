@@ -1,10 +1,30 @@
-// The web-browser panes on the window: made in the panes' one session, switched without an
-// empty frame (pane_switch.h), and put over the whole window while a film shows on the whole
-// screen. What happens inside a pane is its own (web_pane.cpp).
+// The web-browser panes on the window: made in the panes' one session, the welcome page
+// first on the screen, switched without an empty frame (pane_switch.h), and put over the
+// whole window while a film shows on the whole screen. What happens inside a pane is its own
+// (web_pane.cpp).
+#include <utility>
+
 #include "frame/host_input.h"
 #include "platform/gtk/window/gtk_backend.h"
 
 namespace musicbox::gtk {
+namespace {
+
+// The main page waits for the welcome page, which shows first: its first load starts when
+// the welcome page's has ended (loaded or failed), when the welcome pane goes, or at the
+// latest 2 s after it was made. Loading both at once, the main page's web process started
+// beside the welcome page's and made the welcome page later on a machine of two cores; the
+// main page shows only after the welcome page's seconds.
+constexpr ControlId WaitingPane = ControlId::MainBrowser;
+constexpr ControlId AwaitedPane = ControlId::WelcomeBrowser;
+constexpr guint LongestPaneWait = 2000;  // ms
+
+// The window shows with the welcome page in its first frame: while the pane on its stage has
+// not drawn its page, showing the window waits for it, 1 s at the most (a server that is
+// slow to answer).
+constexpr guint LongestShowHold = 1000;  // ms
+
+}  // namespace
 
 WebSession& GtkBackend::Session() {
     if (session_ == nullptr) {
@@ -15,28 +35,144 @@ WebSession& GtkBackend::Session() {
     return *session_;
 }
 
-GtkWidget* GtkBackend::CreateWebPane(ControlId id, const std::string& address) {
+// A pane that the engine draws by the processor, made while the window is hidden, is drawn
+// off the window (in a GtkOffscreenWindow) until it is first shown: its page is then in the
+// window's first frame, where a view first mapped at that moment showed black until its web
+// process had drawn for it (a quarter of a second, more on a busy machine).
+void GtkBackend::CreateWebPane(const FormControl& row, const std::string& address) {
+    const ControlId id = row.id;
     Control& c = control(id);
+    const bool waits = id == WaitingPane;
     c.pane = std::make_unique<WebPane>(
         Session(), id, address,
         WebPane::Reports{[this, id] { input_->InputBeforeNavigate(id); },
-                         [this, id](bool entered) { PaneFullscreen(id, entered); }});
-    return c.pane->Widget();
+                         [this, id](bool entered) { PaneFullscreen(id, entered); }},
+        waits ? WebPane::FirstLoad::WhenAsked : WebPane::FirstLoad::AtOnce);
+    if (waits) {
+        paneWaitSource_ = g_timeout_add(
+            LongestPaneWait,
+            +[](gpointer self) -> gboolean {
+                static_cast<GtkBackend*>(self)->paneWaitSource_ = 0;
+                static_cast<GtkBackend*>(self)->LoadWaitingPane();
+                return G_SOURCE_REMOVE;
+            },
+            this);
+    }
+    if (id == AwaitedPane) c.pane->WhenFirstLoadEnded([this] { LoadWaitingPane(); });
+    c.widget = c.pane->Widget();
+    gtk_widget_set_size_request(c.widget, row.width, row.height);
+    if (DrawnByProcessor(id) && !gtk_widget_get_visible(window_)) {
+        c.stage = gtk_offscreen_window_new();
+        gtk_container_add(GTK_CONTAINER(c.stage), c.widget);
+        gtk_widget_show(c.widget);
+        gtk_widget_show(c.stage);
+        return;
+    }
+    gtk_layout_put(GTK_LAYOUT(layout_), c.widget, row.left, row.top);
+}
+
+void GtkBackend::LoadWaitingPane() {
+    if (paneWaitSource_ != 0) g_source_remove(paneWaitSource_);
+    paneWaitSource_ = 0;
+    if (WebPane* pane = control(WaitingPane).pane.get()) pane->Load();
+}
+
+// The panes the program shows come onto the window from their stage as it shows.
+void GtkBackend::BringPanesOnWindow() {
+    for (const FormControl& row : FormControls()) {
+        if (control(row.id).stage != nullptr && input_->Shown(row.id)) ShowOnWindow(row.id);
+    }
+}
+
+// The pane leaves its stage for its place on the window, with the picture it has drawn.
+void GtkBackend::ShowOnWindow(ControlId id) {
+    Control& c = control(id);
+    g_object_ref(c.widget);
+    Unstage(c);
+    const Rect place = input_->Placement(id);
+    gtk_layout_put(GTK_LAYOUT(layout_), c.widget, place.left, place.top);
+    g_object_unref(c.widget);
+}
+
+// Whether the window's show waits for a pane's first picture: true while it does.
+bool GtkBackend::HoldShow() {
+    if (showHeld_) return true;
+    for (const FormControl& row : FormControls()) {
+        Control& c = control(row.id);
+        if (c.stage == nullptr || c.pane->FirstPictureDrawn()) continue;
+        showHoldSource_ = g_timeout_add(
+            LongestShowHold,
+            +[](gpointer self) -> gboolean {
+                static_cast<GtkBackend*>(self)->showHoldSource_ = 0;
+                static_cast<GtkBackend*>(self)->EndShowHold();
+                return G_SOURCE_REMOVE;
+            },
+            this);
+        showHeld_ = true;
+        // Drawn in the view's own draw: the pane moves onto the window from the loop.
+        c.pane->WhenFirstPictureDrawn([this] {
+            if (showHoldEnd_ == 0) {
+                showHoldEnd_ = g_idle_add_full(
+                    G_PRIORITY_HIGH_IDLE,
+                    +[](gpointer self) -> gboolean {
+                        static_cast<GtkBackend*>(self)->showHoldEnd_ = 0;
+                        static_cast<GtkBackend*>(self)->EndShowHold();
+                        return G_SOURCE_REMOVE;
+                    },
+                    this, nullptr);
+            }
+        });
+        return true;
+    }
+    return false;
+}
+
+// The show held goes on now.
+void GtkBackend::EndShowHold() {
+    if (DropShowHold() && window_ != nullptr) {
+        PresentWindow();
+        Restack();
+    }
+}
+
+// Whether a show was held; it is not any more (the window is hidden again, or goes).
+bool GtkBackend::DropShowHold() {
+    const bool held = std::exchange(showHeld_, false);
+    for (guint* source : {&showHoldSource_, &showHoldEnd_}) {
+        if (*source != 0) g_source_remove(*source);
+        *source = 0;
+    }
+    for (Control& c : controls_) {
+        if (c.stage != nullptr) c.pane->WhenFirstPictureDrawn({});
+    }
+    return held;
+}
+
+// The pane's stage goes; the pane (which holds its view) stays.
+void GtkBackend::Unstage(Control& c) {
+    if (c.stage == nullptr) return;
+    gtk_container_remove(GTK_CONTAINER(c.stage), c.widget);
+    gtk_widget_destroy(c.stage);
+    c.stage = nullptr;
 }
 
 // The pane is gone for the program at once; on the screen it goes once the pane shown in its
-// place has drawn its page (pane_switch.h).
+// place has drawn its page (pane_switch.h). A pane that never reached the window goes at once.
 void GtkBackend::RetireWebPane(Control& c) {
+    Unstage(c);
     std::unique_ptr<WebPane> pane = std::move(c.pane);
     c.widget = nullptr;
+    if (c.row->id == AwaitedPane) LoadWaitingPane();
     panes_.Retire(std::move(pane), PaneOnScreen());
+    EndShowHold();  // a show that waited for it
 }
 
 // The topmost pane on the screen.
 WebPane* GtkBackend::PaneOnScreen() {
     for (const FormControl& row : FormControls()) {
         Control& c = control(row.id);
-        if (c.pane != nullptr && gtk_widget_get_mapped(c.widget)) return c.pane.get();
+        if (c.pane != nullptr && c.stage == nullptr && gtk_widget_get_mapped(c.widget))
+            return c.pane.get();
     }
     return nullptr;
 }

@@ -93,6 +93,7 @@ void GtkBackend::DestroyWindow() {
         g_main_loop_quit(question_->loop);
     }
     panes_.Finish();
+    DropShowHold();
     for (Control& c : controls_) ReleaseControl(c);
     if (trayIcon_ != nullptr) trayIcon_->DropMenu();
     pendingDrag_.reset();
@@ -180,17 +181,26 @@ void GtkBackend::AskCompositor(const Rect& placement, WindowSize size) {
 // any other is shown and activated.
 void GtkBackend::ShowWindow(bool visible, bool minimized) {
     if (window_ == nullptr) return;
-    if (!visible) return gtk_widget_hide(window_);
+    if (!visible) {
+        DropShowHold();
+        return gtk_widget_hide(window_);
+    }
     if (minimized) {
         // Mapped iconic: the window manager may not have confirmed the minimise before
         // the window was hidden, so it is asked for again.
         gtk_window_iconify(GTK_WINDOW(window_));
+        BringPanesOnWindow();
         gtk_widget_show(window_);
-    } else {
-        gtk_widget_show(window_);
-        gtk_window_present(GTK_WINDOW(window_));
+    } else if (!HoldShow()) {
+        PresentWindow();
     }
     Restack();
+}
+
+void GtkBackend::PresentWindow() {
+    BringPanesOnWindow();
+    gtk_widget_show(window_);
+    gtk_window_present(GTK_WINDOW(window_));
 }
 
 void GtkBackend::SetWindowTitle(const Text& title) {
