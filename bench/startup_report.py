@@ -33,7 +33,6 @@ The bare probe runs in the engine's sandbox, as the program's pages do.
 Usage: bench/startup_report.py [--wayland] [--only=start|rest] [BUILD_DIRECTORY] [ROUNDS]
 """
 import collections
-import ctypes
 import os
 import statistics
 import subprocess
@@ -43,6 +42,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 from desktop import APPLICATION_ID, Desktop, Program, Site, TracedProgram, wait_for  # noqa: E402
+from pixel_watch import (PixelWatch, Watch, grey_desktop, is_black, is_main, is_welcome,  # noqa: E402
+                         is_white)
 
 WAYLAND = "--wayland" in sys.argv[1:]
 ONLY = next((argument.split("=", 1)[1] for argument in sys.argv[1:] if argument.startswith("--only=")), None)
@@ -61,95 +62,6 @@ REST_SETTLE, REST_WATCH = 5.0, 60.0
 TICKS = os.sysconf("SC_CLK_TCK")
 # How the kernel names the engine's processes (15 characters at most).
 KINDS = {"WebKitWebProces": "web", "WebKitNetworkPr": "network"}
-
-
-def is_black(p):
-    return max(p) <= 4
-
-
-def is_white(p):
-    return min(p) >= 240
-
-
-def is_welcome(p):
-    """The welcome page's blue."""
-    r, g, b = p
-    return b > r + 60
-
-
-def is_main(p):
-    """The main page: anything drawn that is neither black, white nor the welcome's blue."""
-    return not (is_black(p) or is_white(p) or is_welcome(p))
-
-
-class Watch:
-    """What a pixel watch saw: (CLOCK_MONOTONIC seconds, (r, g, b)) at each change, in
-    `changes`."""
-
-    def first(self, test, after=0.0):
-        """When the point first showed a pixel that passes the test, at or after a moment."""
-        for i, (at, pixel) in enumerate(self.changes):
-            if test(pixel):
-                nxt = self.changes[i + 1][0] if i + 1 < len(self.changes) else float("inf")
-                if nxt >= after:
-                    return max(at, after)
-        return None
-
-    def time_in(self, test, start, end):
-        """How long the point showed pixels that pass the test between two moments."""
-        total = 0.0
-        for i, (at, pixel) in enumerate(self.changes):
-            nxt = self.changes[i + 1][0] if i + 1 < len(self.changes) else end
-            lo, hi = max(at, start), min(nxt, end)
-            if hi > lo and test(pixel):
-                total += hi - lo
-        return total
-
-
-class PixelWatch(Watch, threading.Thread):
-    """Reads one point of the screen every 2 ms; keeps (CLOCK_MONOTONIC seconds, (r, g, b))
-    at each change."""
-
-    def __init__(self, display, point):
-        super().__init__(daemon=True)
-        x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
-        x11.XOpenDisplay.restype = ctypes.c_void_p
-        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x11.XDefaultRootWindow.restype = ctypes.c_ulong
-        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        x11.XGetImage.restype = ctypes.c_void_p
-        x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
-                                  ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-        x11.XGetPixel.restype = ctypes.c_ulong
-        x11.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
-        x11.XDestroyImage.argtypes = [ctypes.c_void_p]
-        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        self.x11, self.point = x11, point
-        self.display = x11.XOpenDisplay(display.encode())
-        self.root = x11.XDefaultRootWindow(self.display)
-        self.changes, self.running = [], True
-        self.start()
-
-    def run(self):
-        all_planes, z_pixmap = 0xFFFFFFFF, 2
-        last = None
-        while self.running:
-            image = self.x11.XGetImage(self.display, self.root, self.point[0], self.point[1], 1, 1,
-                                       all_planes, z_pixmap)
-            now = time.monotonic()
-            if image:
-                value = self.x11.XGetPixel(image, 0, 0)
-                self.x11.XDestroyImage(image)
-                pixel = ((value >> 16) & 255, (value >> 8) & 255, value & 255)
-                if pixel != last:
-                    self.changes.append((now, pixel))
-                    last = pixel
-            time.sleep(0.002)
-
-    def stop(self):
-        self.running = False
-        self.join()
-        self.x11.XCloseDisplay(self.display)
 
 
 class ScreencopyWatch(Watch, threading.Thread):
@@ -381,6 +293,7 @@ class X11Screen:
 
     def __init__(self):
         self.desktop = Desktop()
+        grey_desktop(self.desktop.env["DISPLAY"])
 
     def watch(self, point):
         return PixelWatch(self.desktop.env["DISPLAY"], point)
@@ -459,11 +372,13 @@ def run_program(screen, site, rows, suffix, env):
     rows["start_welcome_pixels"].append((welcome - spawned) * 1000)
     rows["shown_welcome_pixels"].append((welcome - shown) * 1000)
     rows["white_before_welcome"].append(watch.time_in(is_white, shown, welcome) * 1000)
-    rows["black_before_welcome"].append(watch.time_in(is_black, shown, welcome) * 1000)
-    if WAYLAND:
-        # GDK marks a Wayland window shown as it asks for it, before the compositor has
-        # shown anything: the point's first change is the window's first frame on screen.
-        rows["before_first_frame"].append((watch.changes[1][0] - shown) * 1000)
+    # The point's first change after the window is marked shown is its first frame on the
+    # screen: GDK marks a Wayland window shown as it asks for it, before the compositor has
+    # shown anything, and an X11 window is mapped before the window manager and the server
+    # have put it up. What is black from then on is the window's own.
+    first_frame = next((at for at, _ in watch.changes if at >= shown), welcome)
+    rows["before_first_frame"].append((first_frame - shown) * 1000)
+    rows["black_before_welcome"].append(watch.time_in(is_black, first_frame, welcome) * 1000)
     # The switch: from the last welcome pixel to the first main-page pixel.
     main = watch.first(is_main, main_shown)
     last_welcome = max((at for at, p in watch.changes if is_welcome(p) and at <= main), default=main)
@@ -567,10 +482,9 @@ def print_start(m, line, ratio):
     line("bare probe: process start -> welcome page's pixels on screen", m["probe_welcome_pixels"], "ms")
     ratio("  ratio (target <= 1.05)", m["start_welcome_pixels"] / m["probe_welcome_pixels"])
     line("program: window shown -> welcome page's pixels", m["shown_welcome_pixels"], "ms")
-    if WAYLAND:
-        line("  of which before the window's first frame on screen", m["before_first_frame"], "ms")
+    line("  of which before the window's first frame on screen", m["before_first_frame"], "ms")
     line("  of which white", m["white_before_welcome"], "ms")
-    line("  of which black", m["black_before_welcome"], "ms")
+    line("  of which black, in the window's frames (target 0)", m["black_before_welcome"], "ms")
     line("program: at the switch, time with neither page on screen (target 0)", m["switch_gap"], "ms")
     print("memory (PSS) after the switch / showing the main page:")
     line("  program as it runs (main pane compositing)", m["pss_main"], "MiB")

@@ -9,7 +9,8 @@
 //   yes_no_box.cpp           the Yes/No box
 //   drawn_controls.cpp       the drawn controls, the strips and the window manager's drags
 //   accessible_controls.cpp  what the drawn controls are to assistive technology (AT-SPI)
-//   web_panes.cpp            the web-browser panes on the window: made, switched, fullscreen
+//   web_panes.cpp            the web-browser panes on the window: made (one drawn off the
+//                            window until it shows), switched, fullscreen
 //   desktop_shell.cpp        the tray icon and opening URLs
 // What it uses has a file and an object of its own: the skin (skin.h), the switch between
 // panes (pane_switch.h), the window manager's sizes (window_rules.h), the screen
