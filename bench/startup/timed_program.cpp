@@ -10,7 +10,8 @@
 //   fetch-start, fetch-end the start-up fetch of the maker's home page (HttpReadFile)
 //   timers-armed   SetUpMainWindow has armed the splash timers
 //   window-shown   the window is mapped on the screen
-//   welcome-paint  the welcome pane's first paint of its page while shown
+//   welcome-paint  the welcome pane's first paint of its page (drawn off the window, which
+//                  shows once it has)
 //   main-shown     the main pane is shown
 // With MUSICBOX_BENCH_ENGINE_RENDERING=1 in the environment, the panes draw as the engine
 // does by default (compositing as it chooses), for a comparison with other programs left at
