@@ -99,7 +99,7 @@ class ScreencopyWatch(Watch, threading.Thread):
 
 # The program's moments up to the welcome pane's load, and those after it that the main loop
 # waits for, as bench/startup/timed_program.cpp marks them.
-STEPS_BEFORE_LOADING = ["main", "desktop-open", "window-created", "main-pane-loading", "welcome-loading"]
+STEPS_BEFORE_LOADING = ["main", "desktop-open", "window-created", "main-pane-made", "welcome-loading"]
 STEPS_AFTER_LOADING = ["timers-armed", "tray-start", "tray-end", "fetch-start", "fetch-end"]
 
 # Every step between two frames that a screencopy watch saw.

@@ -3,8 +3,9 @@
 //   main            main() has been entered (the process is loaded and linked)
 //   desktop-open    registered on the session bus and the display open (StartOnDesktop)
 //   window-created  the hidden window stands, its skin drawn (CreateWindow)
-//   main-pane-loading the main pane has started loading its page (the first pane the form
-//                   makes: the engine's session, its sandbox trial and first web process)
+//   main-pane-made the main pane is made (the first pane the form makes: the engine's
+//                  session with its sandbox trial, and the first view); its page loads
+//                  once the welcome page's has
 //   welcome-loading the welcome pane has started loading its page (its web process starts)
 //   tray-start, tray-end   the tray icon is being set (SetTrayIcon)
 //   fetch-start, fetch-end the start-up fetch of the maker's home page (HttpReadFile)
@@ -61,7 +62,7 @@ public:
     void CreateControl(const FormControl& row, const std::string& address) override {
         desktop_.CreateControl(row, address);
         if (row.kind != ControlKind::WebBrowserPane) return;
-        if (row.id == ControlId::MainBrowser) Mark("main-pane-loading");
+        if (row.id == ControlId::MainBrowser) Mark("main-pane-made");
         GtkWidget* view = desktop_.ControlWidget(row.id);
         if (const char* engine = std::getenv("MUSICBOX_BENCH_ENGINE_RENDERING");
             engine != nullptr && std::strcmp(engine, "1") == 0) {

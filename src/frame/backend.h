@@ -65,7 +65,8 @@ public:
     virtual void MinimizeWindow() = 0;
 
     // Controls. `address` is the full page address of a web-browser pane, else empty; a
-    // pane starts loading it as soon as it is created, hidden or not.
+    // pane loads it from its creation on, hidden or not (a desktop's pane may let its first
+    // load wait a moment for the page that shows first).
     virtual void CreateControl(const FormControl& row, const std::string& address) = 0;
     virtual void DestroyControl(ControlId id) = 0;
     virtual void PlaceControl(ControlId id, const Rect& placement) = 0;

@@ -18,6 +18,7 @@ import re
 import signal
 import socket
 import subprocess
+import time
 import unittest
 
 from desktop import (BEVEL_EDGE, BINARY, CAPTION_BUTTONS, DIALOG_TITLE, GLYPH, Desktop, DesktopTest, Site, TracedProgram,
@@ -47,7 +48,8 @@ class RealWindowTest(DesktopTest):
         shown = wait_for(lambda: window.info()["mapped"], timeout=10)
         self.assertTrue(shown)
         self.assertEqual(window.geometry(), (170, 144, 684, 480))
-        self.assertEqual(program.web_processes(), 2)
+        # The main page's process starts once the welcome page has come.
+        self.assertTrue(wait_for(lambda: program.web_processes() == 2, timeout=5))
 
         def welcome_shows(shot):
             r, g, b = shot.mean(500, 380, 40, 40)
@@ -83,10 +85,17 @@ class RealWindowTest(DesktopTest):
         self.addCleanup(watch.stop)
         site = self.start_site()
         program = self.start(site=site)
+        # The splash shows 300 ms after the start-up fetch begins.
+        fetched = wait_for(lambda: site.fetching_home_page() and time.monotonic(), timeout=15, step=0.005)
+        self.assertTrue(fetched)
         self.assertTrue(wait_for(lambda: watch.first(is_welcome), timeout=15), f"seen: {watch.changes[:5]}")
         watch.stop()
-        seen = [pixel for _, pixel in watch.changes if not is_desktop(pixel)]
-        self.assertTrue(is_welcome(seen[0]), f"the window's first frame at the point: {seen[:3]}")
+        first_frame, first = next((at, pixel) for at, pixel in watch.changes if not is_desktop(pixel))
+        # Only a page slower than the window's wait for it (1 s past the splash's time) lets
+        # the window show without it; on a busy machine that may be so.
+        if not is_welcome(first):
+            self.assertGreater(first_frame - fetched, 1.2,
+                               f"the window's first frame showed {first} before the wait was over")
         # The main page is asked for once the welcome page has come.
         self.assertTrue(wait_for(lambda: site.requests(MAIN_PAGE) >= 1, timeout=8))
         asked = site.reports()
@@ -100,8 +109,9 @@ class RealWindowTest(DesktopTest):
         program = self.start(site=slow)
         window = program.find()
         self.assertIsNotNone(window)
-        self.assertTrue(wait_for(lambda: (window.info() or {}).get("mapped"), timeout=10))
-        self.assertEqual(slow.requests(WELCOME_PAGE), 1)
+        # Well before the switch to the main page (6 s), which would show it too.
+        self.assertTrue(wait_for(lambda: (window.info() or {}).get("mapped"), timeout=4))
+        self.assertTrue(wait_for(lambda: slow.requests(WELCOME_PAGE) == 1))
         self.assertEqual(program.process.poll(), None)
         slow.release_home_page()
         welcome = self.desktop.screenshot_when("welcome_late", lambda shot: is_welcome(shot.mean(500, 380, 40, 40)))

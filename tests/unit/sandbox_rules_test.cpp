@@ -62,24 +62,30 @@ TEST(SandboxRulesTest, ATrialSucceedsOnlyWhenItsCommandExitsWithZero) {
 
 // The trial runs beside its caller: made, it has started; going, it has ended.
 TEST(SandboxRulesTest, ATrialRunsBesideItsCallerAndIsNotLeftRunning) {
+    alarm(30);  // a trial that waited for its command would wait here for ever
     char folder[] = "/tmp/musicbox-trial-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     const std::string fifo = std::string(folder) + "/go", ended = std::string(folder) + "/ended";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    // The command waits at the fifo until the test opens it and closes it again.
+    // The command waits at the fifo until the test has opened it and closed it again.
     const std::string script = "read line < " + fifo + "; touch " + ended;
     {
         const char* command[] = {"/bin/sh", "-c", script.c_str(), nullptr};
         TrialRun trial(command);
-        const int go = open(fifo.c_str(), O_WRONLY);  // waits for the command to open it
-        EXPECT_GE(go, 0) << "it started before its outcome was asked";
-        EXPECT_NE(access(ended.c_str(), F_OK), 0) << "and runs on";
-        close(go);
+        // A fifo opens for writing only while its reader has it open: the command is running.
+        int go = -1;
+        for (int i = 0; i < 1000 && go < 0; ++i) {
+            go = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (go < 0) g_usleep(10000);
+        }
+        EXPECT_GE(go, 0) << "it runs before its outcome is asked for";
+        if (go >= 0) close(go);
     }
     EXPECT_EQ(access(ended.c_str(), F_OK), 0) << "it has ended when the trial goes";
     unlink(fifo.c_str());
     unlink(ended.c_str());
     rmdir(folder);
+    alarm(0);
 }
 
 }  // namespace

@@ -216,6 +216,8 @@ void WebPane::Retire() { Disconnect(); }
 
 GtkWindow* WebPane::Parent() const {
     GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view_));
+    // A pane still drawn off the window (web_panes.cpp) belongs to the window all the same.
+    if (GTK_IS_OFFSCREEN_WINDOW(top)) return session_.Window();
     return gtk_widget_is_toplevel(top) ? GTK_WINDOW(top) : nullptr;
 }
 

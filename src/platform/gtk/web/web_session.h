@@ -33,6 +33,8 @@ public:
 
     // Made with the first pane that asks for it.
     WebKitWebContext* Context();
+    // The window that the panes' dialogs belong to (null when there is none).
+    GtkWindow* Window() const { return parent_(); }
     // A page's new window: a web address goes to the default browser and a mail address to
     // the mail program, as they stand: the program never asks for them itself, so that a
     // one-time address (a download, a sign-in) still works in the browser. Anything else is

@@ -63,6 +63,9 @@ void GtkBackend::CreateWebPane(const FormControl& row, const std::string& addres
     gtk_widget_set_size_request(c.widget, row.width, row.height);
     if (DrawnByProcessor(id) && !gtk_widget_get_visible(window_)) {
         c.stage = gtk_offscreen_window_new();
+        // Not a window of the program's for assistive technology: the pane is found in the
+        // window, once there.
+        atk_object_set_role(gtk_widget_get_accessible(c.stage), ATK_ROLE_REDUNDANT_OBJECT);
         gtk_container_add(GTK_CONTAINER(c.stage), c.widget);
         gtk_widget_show(c.widget);
         gtk_widget_show(c.stage);

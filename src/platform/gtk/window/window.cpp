@@ -211,7 +211,8 @@ void GtkBackend::RestoreWindow() {
     if (window_ == nullptr) return;
     gtk_window_deiconify(GTK_WINDOW(window_));
     gtk_window_unmaximize(GTK_WINDOW(window_));
-    gtk_window_present(GTK_WINDOW(window_));
+    // A show still waiting for the welcome page's picture presents the window itself.
+    if (!showHeld_) gtk_window_present(GTK_WINDOW(window_));
 }
 
 void GtkBackend::MinimizeWindow() {
