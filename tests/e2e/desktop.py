@@ -257,10 +257,7 @@ class Desktop:
         """The X library, with the signatures of what the tests call, and a connection of the
         test's own to the display."""
         if not hasattr(self, "_display"):
-            x11 = ctypes.CDLL("libX11.so.6")
-            for name, result, arguments in XLIB_FUNCTIONS:
-                getattr(x11, name).restype = result
-                getattr(x11, name).argtypes = arguments
+            x11 = load_xlib()
             self._x11 = x11
             self._display = x11.XOpenDisplay(self.env["DISPLAY"].encode())
         return self._x11, self._display
@@ -361,7 +358,22 @@ XLIB_FUNCTIONS = [
                                              ctypes.c_ulong]),
     ("XSendEvent", ctypes.c_int, [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
                                   ctypes.POINTER(XEvent)]),
+    ("XGetImage", ctypes.c_void_p, [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                    ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]),
+    ("XGetPixel", ctypes.c_ulong, [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]),
+    ("XDestroyImage", ctypes.c_int, [ctypes.c_void_p]),
+    ("XSetWindowBackground", ctypes.c_int, [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong]),
+    ("XClearWindow", ctypes.c_int, [ctypes.c_void_p, ctypes.c_ulong]),
 ]
+
+
+def load_xlib():
+    """The X library, with the signatures of what the tests call (XLIB_FUNCTIONS)."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    for name, result, arguments in XLIB_FUNCTIONS:
+        getattr(x11, name).restype = result
+        getattr(x11, name).argtypes = arguments
+    return x11
 
 
 class CursorImage(ctypes.Structure):

@@ -1,9 +1,10 @@
 """A watch on one point of the screen: what it showed, and when, read while a program starts.
 The start-up benchmark times the welcome page's pixels by it, and the real-window cases check
 what the window's first frame holds. The colours are the demo site's pages'."""
-import ctypes
 import threading
 import time
+
+from desktop import load_xlib
 
 
 def is_black(p):
@@ -61,18 +62,7 @@ class PixelWatch(Watch, threading.Thread):
 
     def __init__(self, display, point):
         super().__init__(daemon=True)
-        x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
-        x11.XOpenDisplay.restype = ctypes.c_void_p
-        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x11.XDefaultRootWindow.restype = ctypes.c_ulong
-        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        x11.XGetImage.restype = ctypes.c_void_p
-        x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
-                                  ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-        x11.XGetPixel.restype = ctypes.c_ulong
-        x11.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
-        x11.XDestroyImage.argtypes = [ctypes.c_void_p]
-        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        x11 = load_xlib()
         self.x11, self.point = x11, point
         self.display = x11.XOpenDisplay(display.encode())
         self.root = x11.XDefaultRootWindow(self.display)
@@ -106,14 +96,7 @@ class PixelWatch(Watch, threading.Thread):
 def grey_desktop(display, colour=0x808080):
     """The desktop's background grey (or the colour given), so that the black of a window's
     frame is told from the screen's black before the window is up."""
-    x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XDefaultRootWindow.restype = ctypes.c_ulong
-    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-    x11.XSetWindowBackground.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong]
-    x11.XClearWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x11 = load_xlib()
     connection = x11.XOpenDisplay(display.encode())
     root = x11.XDefaultRootWindow(connection)
     x11.XSetWindowBackground(connection, root, colour)

@@ -73,17 +73,13 @@ constexpr std::array<EngineSetting, 3> EngineSettings = {{
 // film and keeps the quicker first paint of drawing by the processor.
 constexpr std::array<ControlId, 1> CompositingPanes = {ControlId::MainBrowser};
 
-bool Composites(ControlId pane) {
-    return std::ranges::find(CompositingPanes, pane) != CompositingPanes.end();
-}
-
 void ApplyEngineSettings(WebKitSettings* settings, ControlId pane) {
     for (const EngineSetting& setting : EngineSettings) {
         assert(g_object_class_find_property(G_OBJECT_GET_CLASS(settings), setting.property) &&
                "a setting the engine knows");
         g_object_set(settings, setting.property, setting.value, nullptr);
     }
-    if (Composites(pane))
+    if (!DrawnByProcessor(pane))
         webkit_settings_set_hardware_acceleration_policy(
             settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
 }
@@ -136,7 +132,9 @@ void RunPaneCommand(WebKitWebView* view, PaneCommand command) {
 
 }  // namespace
 
-bool DrawnByProcessor(ControlId pane) { return !Composites(pane); }
+bool DrawnByProcessor(ControlId pane) {
+    return std::ranges::find(CompositingPanes, pane) == CompositingPanes.end();
+}
 
 WebPane::WebPane(WebSession& session, ControlId id, const std::string& address, Reports reports,
                  FirstLoad first)

@@ -201,6 +201,9 @@ private:
     bool HoldShow();
     void EndShowHold();
     bool DropShowHold();
+    bool ShowHeld() const { return showHoldSource_ != 0; }
+    static gboolean OnPaneWaitOver(gpointer self);
+    static gboolean OnShowHoldOver(gpointer self);
     void PresentWindow();
     void RetireWebPane(Control& c);
     WebPane* PaneOnScreen();
@@ -227,9 +230,10 @@ private:
     std::unique_ptr<TrayIcon> trayIcon_;
     PaneSwitch panes_;
     guint paneWaitSource_ = 0;  // while the main pane waits for the welcome page
-    bool showHeld_ = false;     // the window's show waits for a pane's first picture
-    guint showHoldSource_ = 0;  // until it has waited long enough
-    guint showHoldEnd_ = 0;     // the picture has come: the show goes on from the loop
+    // While the window's show waits for a pane's first picture: until it has waited long
+    // enough, and once the picture has come, until the show goes on from the loop.
+    guint showHoldSource_ = 0;
+    guint showHoldEnd_ = 0;
     // Reports that arise while the host calls the backend (and the queued destruction),
     // delivered by the loop once the call has returned, before timers and input.
     ReportQueue reports_{[this] { WakeForReports(); }};

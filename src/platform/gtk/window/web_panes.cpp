@@ -2,8 +2,6 @@
 // first on the screen, switched without an empty frame (pane_switch.h), and put over the
 // whole window while a film shows on the whole screen. What happens inside a pane is its own
 // (web_pane.cpp).
-#include <utility>
-
 #include "frame/host_input.h"
 #include "platform/gtk/window/gtk_backend.h"
 
@@ -48,16 +46,7 @@ void GtkBackend::CreateWebPane(const FormControl& row, const std::string& addres
         WebPane::Reports{[this, id] { input_->InputBeforeNavigate(id); },
                          [this, id](bool entered) { PaneFullscreen(id, entered); }},
         waits ? WebPane::FirstLoad::WhenAsked : WebPane::FirstLoad::AtOnce);
-    if (waits) {
-        paneWaitSource_ = g_timeout_add(
-            LongestPaneWait,
-            +[](gpointer self) -> gboolean {
-                static_cast<GtkBackend*>(self)->paneWaitSource_ = 0;
-                static_cast<GtkBackend*>(self)->LoadWaitingPane();
-                return G_SOURCE_REMOVE;
-            },
-            this);
-    }
+    if (waits) paneWaitSource_ = g_timeout_add(LongestPaneWait, OnPaneWaitOver, this);
     if (id == AwaitedPane) c.pane->WhenFirstLoadEnded([this] { LoadWaitingPane(); });
     c.widget = c.pane->Widget();
     gtk_widget_set_size_request(c.widget, row.width, row.height);
@@ -74,6 +63,7 @@ void GtkBackend::CreateWebPane(const FormControl& row, const std::string& addres
     gtk_layout_put(GTK_LAYOUT(layout_), c.widget, row.left, row.top);
 }
 
+// The wait's source, also when it is the one running: a source may be removed as it runs.
 void GtkBackend::LoadWaitingPane() {
     if (paneWaitSource_ != 0) g_source_remove(paneWaitSource_);
     paneWaitSource_ = 0;
@@ -98,36 +88,31 @@ void GtkBackend::ShowOnWindow(ControlId id) {
 }
 
 // Whether the window's show waits for a pane's first picture: true while it does.
+// The hold lasts as long as its longest-wait source stands.
 bool GtkBackend::HoldShow() {
-    if (showHeld_) return true;
+    if (ShowHeld()) return true;
     for (const FormControl& row : FormControls()) {
         Control& c = control(row.id);
         if (c.stage == nullptr || c.pane->FirstPictureDrawn()) continue;
-        showHoldSource_ = g_timeout_add(
-            LongestShowHold,
-            +[](gpointer self) -> gboolean {
-                static_cast<GtkBackend*>(self)->showHoldSource_ = 0;
-                static_cast<GtkBackend*>(self)->EndShowHold();
-                return G_SOURCE_REMOVE;
-            },
-            this);
-        showHeld_ = true;
+        showHoldSource_ = g_timeout_add(LongestShowHold, OnShowHoldOver, this);
         // Drawn in the view's own draw: the pane moves onto the window from the loop.
         c.pane->WhenFirstPictureDrawn([this] {
-            if (showHoldEnd_ == 0) {
-                showHoldEnd_ = g_idle_add_full(
-                    G_PRIORITY_HIGH_IDLE,
-                    +[](gpointer self) -> gboolean {
-                        static_cast<GtkBackend*>(self)->showHoldEnd_ = 0;
-                        static_cast<GtkBackend*>(self)->EndShowHold();
-                        return G_SOURCE_REMOVE;
-                    },
-                    this, nullptr);
-            }
+            if (showHoldEnd_ == 0)
+                showHoldEnd_ = g_idle_add_full(G_PRIORITY_HIGH_IDLE, OnShowHoldOver, this, nullptr);
         });
         return true;
     }
     return false;
+}
+
+gboolean GtkBackend::OnPaneWaitOver(gpointer self) {
+    static_cast<GtkBackend*>(self)->LoadWaitingPane();
+    return G_SOURCE_REMOVE;
+}
+
+gboolean GtkBackend::OnShowHoldOver(gpointer self) {
+    static_cast<GtkBackend*>(self)->EndShowHold();
+    return G_SOURCE_REMOVE;
 }
 
 // The show held goes on now.
@@ -138,9 +123,10 @@ void GtkBackend::EndShowHold() {
     }
 }
 
-// Whether a show was held; it is not any more (the window is hidden again, or goes).
+// Whether a show was held; it is not any more (the window is hidden again, or goes). Its
+// sources go, also the one running.
 bool GtkBackend::DropShowHold() {
-    const bool held = std::exchange(showHeld_, false);
+    const bool held = ShowHeld();
     for (guint* source : {&showHoldSource_, &showHoldEnd_}) {
         if (*source != 0) g_source_remove(*source);
         *source = 0;

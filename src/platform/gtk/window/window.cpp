@@ -212,7 +212,7 @@ void GtkBackend::RestoreWindow() {
     gtk_window_deiconify(GTK_WINDOW(window_));
     gtk_window_unmaximize(GTK_WINDOW(window_));
     // A show still waiting for the welcome page's picture presents the window itself.
-    if (!showHeld_) gtk_window_present(GTK_WINDOW(window_));
+    if (!ShowHeld()) gtk_window_present(GTK_WINDOW(window_));
 }
 
 void GtkBackend::MinimizeWindow() {
